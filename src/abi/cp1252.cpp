@@ -50,6 +50,28 @@ uint8_t AnsiLower(uint8_t byte) {
     }
 }
 
+bool IsAnsiLetterOrDigit(uint8_t byte) {
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'))
+        return true;
+    if (byte >= 0xC0) return byte != 0xD7 && byte != 0xF7;  // all but the multiplication and division signs
+    switch (byte) {
+        case 0x83:  // f with hook
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+        case 0x9F:
+        case 0xAA:  // feminine ordinal
+        case 0xB5:  // micro sign
+        case 0xBA:  // masculine ordinal
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string AnsiLowerCase(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)

@@ -17,6 +17,8 @@ bool UnicodeToCp1252(char32_t unit, uint8_t& byte);
 // 0x80 row. Other bytes are unchanged.
 uint8_t AnsiLower(uint8_t byte);
 std::string AnsiLowerCase(std::string_view text);
+// The code page's letters (ASCII, accented and the letters of the 0x80 row) and the digits 0-9.
+bool IsAnsiLetterOrDigit(uint8_t byte);
 
 // Only A-Z to a-z; lookups turn search names into keys this way.
 std::string AsciiLowerCase(std::string_view text);

@@ -9,7 +9,11 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-std::optional<int32_t> ReadPlatformInt32(std::string_view text) {
+namespace {
+
+// The platform reading for a signed integer of the given width: decimal values must fit it,
+// hexadecimal ones may use every bit and wrap.
+std::optional<uint64_t> ReadPlatformInteger(std::string_view text, unsigned bits) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
@@ -27,17 +31,32 @@ std::optional<int32_t> ReadPlatformInt32(std::string_view text) {
         ++i;
     }
     if (i == text.size()) return std::nullopt;
-    const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+    const uint64_t signBit = uint64_t{1} << (bits - 1);
+    const uint64_t limit = hex ? signBit - 1 + signBit : (negative ? signBit : signBit - 1);
+    const uint64_t base = hex ? 16 : 10;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
         const int digit =
             hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0) return std::nullopt;
-        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-        if (value > limit) return std::nullopt;
+        if (value > (limit - static_cast<uint64_t>(digit)) / base) return std::nullopt;
+        value = value * base + static_cast<uint64_t>(digit);
     }
-    const auto bits = static_cast<uint32_t>(negative ? (0 - value) : value);
-    return static_cast<int32_t>(bits);
+    return negative ? 0 - value : value;
+}
+
+}  // namespace
+
+std::optional<int32_t> ReadPlatformInt32(std::string_view text) {
+    const auto bits = ReadPlatformInteger(text, 32);
+    if (!bits) return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(*bits));
+}
+
+std::optional<int64_t> ReadPlatformInt64(std::string_view text) {
+    const auto bits = ReadPlatformInteger(text, 64);
+    if (!bits) return std::nullopt;
+    return static_cast<int64_t>(*bits);
 }
 
 }  // namespace webrill::abi

@@ -37,5 +37,26 @@ TEST(IntegerTextTest, ReadsTheLenientPlatformForms) {
         EXPECT_EQ(ReadPlatformInt32(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(IntegerTextTest, ReadsSixtyFourBitsTheSameWay) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> value;
+    } cases[] = {
+        {"2147483648", 2147483648LL},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"$FFFFFFFFFFFFFFFF", -1},
+        {"$10000000000000000", std::nullopt},
+        {"0x7fffffffffffffff", INT64_MAX},
+        {" -12", -12},
+        {"12a", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadPlatformInt64(c.text), c.value) << '"' << c.text << '"';
+}
+
 }  // namespace
 }  // namespace webrill::abi

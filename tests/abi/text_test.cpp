@@ -79,5 +79,19 @@ TEST(TextTest, AnsiLowerCasingFoldsTheCodePagesCapitals) {
     EXPECT_EQ(AsciiLowerCase("AZ\xC0"), "az\xC0");
 }
 
+TEST(TextTest, LettersAndDigitsOfTheCodePage) {
+    std::string classified;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (IsAnsiLetterOrDigit(static_cast<uint8_t>(byte))) classified += static_cast<char>(byte);
+    }
+    std::string expected =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\x83\x8A\x8C\x8E\x9A\x9C\x9E\x9F\xAA"
+        "\xB5\xBA";
+    for (int byte = 0xC0; byte < 256; ++byte) {
+        if (byte != 0xD7 && byte != 0xF7) expected += static_cast<char>(byte);
+    }
+    EXPECT_EQ(classified, expected);
+}
+
 }  // namespace
 }  // namespace webrill::abi
