@@ -30,6 +30,11 @@ std::string TaPlugin::LanguageFilePath() const {
     return ModuleFolder + name + ".lng";
 }
 
+rules::TRuleContext TaPlugin::RuleContext() {
+    return {*Config, *TextResources,
+            [this](const std::string& message) { LogNow(module::kLogError, message); }};
+}
+
 void TaPlugin::MakeTranslator() {
     auto translator = std::make_unique<texts::TLanguageTranslator>();
     translator->LanguageFile = LanguageFilePath();

@@ -7,6 +7,7 @@
 
 #include "engine/data_source_cfg.h"
 #include "module/plugin.h"
+#include "rules/rule_context.h"
 #include "rules/rule_lists.h"
 #include "texts/text_resources.h"
 
@@ -28,6 +29,9 @@ class TaPlugin : public module::TzunPlugin {
 
     // The language file: the library's path with the extension ".lng".
     std::string LanguageFilePath() const;
+    // What the rules read of this instance: its settings, its messages, and its log, to which each
+    // message goes at once as an error. Valid while Config is (between LOAD and UNLOAD).
+    rules::TRuleContext RuleContext();
 
   private:
     void MakeTranslator();

@@ -48,6 +48,25 @@ class CompiledPattern {
     std::string error_;
 };
 
+// The pattern a rule carries, compiled when its list was built; a rule that carries none (made
+// some other way) has its source compiled for this one evaluation.
+class RulePattern {
+  public:
+    RulePattern(const std::shared_ptr<const CompiledPattern>& compiled, std::string_view source) {
+        if (compiled) {
+            pattern_ = compiled.get();
+        } else {
+            pattern_ = &local_.emplace(source);
+        }
+    }
+    const CompiledPattern& operator*() const { return *pattern_; }
+    const CompiledPattern* operator->() const { return pattern_; }
+
+  private:
+    std::optional<CompiledPattern> local_;
+    const CompiledPattern* pattern_;
+};
+
 // The description part of an engine error text: what follows the first "): ", trimmed; empty when
 // the text has no such prefix.
 std::string RegexErrorDescription(const std::string& error);

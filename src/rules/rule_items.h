@@ -39,8 +39,15 @@ struct TParserItem {
     std::string DataTypeName;
     std::string DefaultValue;
     std::string Caption;
+    // The pattern compiled once, when the list is built (regular-expression items only).
+    std::shared_ptr<const CompiledPattern> Pattern;
 
-    bool operator==(const TParserItem&) const = default;
+    bool operator==(const TParserItem& other) const {
+        return ParserType == other.ParserType && Position == other.Position && Length == other.Length &&
+               MatchName == other.MatchName && Name == other.Name && Argument == other.Argument &&
+               DataType == other.DataType && DataTypeName == other.DataTypeName &&
+               DefaultValue == other.DefaultValue && Caption == other.Caption;
+    }
 };
 
 // One filter row.

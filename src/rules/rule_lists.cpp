@@ -7,7 +7,11 @@ namespace webrill::rules {
 void BuildParserItemList(const TProxyCodeObject& config, bool parserRoleOn, TParserItemList& target) {
     if (!parserRoleOn) return;
     for (const std::string& line : SplitRuleLines(config.Param_Hint)) {
-        if (auto item = ParseItemLine(line)) target.Add(new TParserItem(std::move(*item)));
+        auto item = ParseItemLine(line);
+        if (!item) continue;
+        if (item->ParserType == ptRegularExpression)
+            item->Pattern = std::make_shared<const CompiledPattern>(item->Argument);
+        target.Add(new TParserItem(std::move(*item)));
     }
 }
 

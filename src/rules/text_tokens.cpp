@@ -26,10 +26,11 @@ std::string NthToken(std::string_view text, std::string_view separator, int32_t 
                      TokenPlace* place) {
     TokenPlace found;
     std::string token;
-    if (n >= 1 && !separator.empty()) {
+    if (n >= 1) {
         size_t position = 0;
         for (int32_t i = 1; i <= n; ++i) {
-            const size_t next = text.find(separator, position);
+            // An empty separator occurs nowhere: the first token is the whole text.
+            const size_t next = separator.empty() ? std::string_view::npos : text.find(separator, position);
             if (i == n) {
                 token = std::string(text.substr(
                     position, next == std::string_view::npos ? std::string_view::npos : next - position));

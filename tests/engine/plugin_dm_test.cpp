@@ -11,6 +11,9 @@
 
 #include "abi/params_list.h"
 #include "module/instance_registry.h"
+#include "rules/filters.h"
+#include "rules/parser_items.h"
+#include "support/message_window.h"
 #include "support/temp_folder.h"
 #include "support/test_host.h"
 
@@ -129,6 +132,34 @@ TEST_F(PluginDMTest, OnlyAParserStateChangeRebuildsTheItems) {
                         "plain|plain||0"),
               std::string::npos)
         << text;
+}
+
+TEST_F(PluginDMTest, TheRulesLogToTheHostAtOnceAsErrors) {
+    const fs::path ini = folder / "rules.ini";
+    std::ofstream(ini) << "[Common]\nFilter=1||1||(||0%0D%0A\nParser config=|n|5|Integer|||||abc|||%0D%0A\n";
+    testing::TestMessageWindow window;
+    testing::CallRecord load(1);
+    load.Text("INI-FILE", ini.string());
+    load.Int("MessagesProcessorHandle", window.Handle());
+    ASSERT_EQ(testing::RunCommand(load, "LOAD"), 0);
+    ASSERT_EQ(Command("SET-STATE", ini.string(), WR_MODULE_BIT(mttDataParser), 1), 0);
+    TaPlugin& plugin = Plugin();
+    const std::string request = "GET / HTTP/1.1\r\n\r\n";
+    EXPECT_FALSE(rules::IsRequestIgnored(plugin.RuleContext(), *plugin.Filters, request));
+    abi::OwnedParamsList row;
+    rules::ExtractParserItems(plugin.RuleContext(), *plugin.ParserItems, request, row.View());
+    EXPECT_EQ(row.View().GetValue("n").Raw().VType, WR_VT_NULL);
+
+    std::vector<std::string> lines;
+    for (const auto& message : window.WaitFor(2)) {
+        if (message.Msg == WR_WM_COPYDATA) lines.push_back(message.Bytes);
+    }
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "\x01Webrill. An invalid regular expression ( [missing closing parenthesis]. Please, use "
+            "valid regexp syntax.",
+            "\x01Webrill. Error occurred while parameter formatting ('abc' is not a valid integer value)"}));
 }
 
 }  // namespace

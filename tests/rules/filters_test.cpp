@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "support/rule_fixture.h"
 
 namespace webrill::rules {
 namespace {
@@ -10,18 +10,12 @@ namespace {
 const std::string kGet = "GET /a HTTP/1.1\r\nHost: h\r\n\r\n";
 const std::string kPost = "POST /form HTTP/1.1\r\nContent-Length: 3\r\n\r\nx=1";
 
-struct Evaluation {
-    int logged = 0;
-    std::string lastDescription;
+struct Evaluation : testing::RuleFixture {
     bool Ignored(const std::string& filterText, const std::string& request) {
-        TProxyCodeObject config;
-        config.Filters_Hint = filterText;
+        Config.Filters_Hint = filterText;
         TFilterList filters(true);
-        BuildFilterList(config, filters);
-        return IsRequestIgnored(filters, request, [this](const std::string&, const std::string& description) {
-            ++logged;
-            lastDescription = description;
-        });
+        BuildFilterList(Config, filters);
+        return IsRequestIgnored(Context(), filters, request);
     }
 };
 
@@ -41,8 +35,10 @@ TEST(FiltersTest, TheFirstRowThatFiresDecides) {
         {"1||1||get||0", kGet, true},
         {"1||1||^POST||0", kPost, true},
         {"1||1||^POST||0", kGet, false},
-        {"1||1||^Host:||0", kGet, false},
+        {"1||1||^Host:||0", kGet, false},  // "^" is the start of the text, not of a line
         {"1||1||GET.*Host||0", kGet, true},
+        {"1||1||1\\r\\nhost||0", kGet, true},
+        {"1||1||\\d{9}||0", kGet, false},
         {"1||0||GET||2", kGet, true},   // action 2 is Ignore
         {"3||0||GET||0", kGet, false},  // situation 3 never fires
         {"2||2||GET||0", kGet, true},   // type 2 never matches, so Not contains fires
@@ -51,7 +47,7 @@ TEST(FiltersTest, TheFirstRowThatFiresDecides) {
         Evaluation evaluation;
         EXPECT_EQ(evaluation.Ignored(c.rows, c.request), c.ignored)
             << c.rows << " on " << c.request.substr(0, 4);
-        EXPECT_EQ(evaluation.logged, 0);
+        EXPECT_TRUE(evaluation.Logged.empty()) << c.rows;
     }
 }
 
@@ -59,8 +55,30 @@ TEST(FiltersTest, AnInvalidPatternIsLoggedAtEveryEvaluation) {
     Evaluation evaluation;
     EXPECT_FALSE(evaluation.Ignored("1||1||(||0", kGet));  // Contains never fires
     EXPECT_TRUE(evaluation.Ignored("2||1||(||0", kGet));   // Not contains always fires
-    EXPECT_EQ(evaluation.logged, 2);
-    EXPECT_FALSE(evaluation.lastDescription.empty());
+    ASSERT_EQ(evaluation.Logged.size(), 2u);
+    EXPECT_EQ(
+        evaluation.Logged[0],
+        "An invalid regular expression ( [missing closing parenthesis]. Please, use valid regexp syntax.");
+    EXPECT_EQ(evaluation.Logged[1], evaluation.Logged[0]);
+}
+
+TEST(FiltersTest, RowsWithoutACompiledPatternAreCompiledForTheEvaluation) {
+    testing::RuleFixture fixture;
+    TFilterList filters(true);
+    filters.Add(new TFilterItem(*ParseFilterLine("1||1||^get||0")));
+    filters.Add(new TFilterItem(*ParseFilterLine("1||1||[||1")));
+    EXPECT_TRUE(IsRequestIgnored(fixture.Context(), filters, kGet));
+    EXPECT_FALSE(IsRequestIgnored(fixture.Context(), filters, kPost));
+    EXPECT_EQ(fixture.Logged.size(), 1u);  // the invalid row is reached only for the POST
+}
+
+TEST(FiltersTest, AMatchLimitCountsAsNoMatchWithoutAMessage) {
+    Evaluation evaluation;
+    const std::string request = "POST / HTTP/1.1\r\n\r\n" + std::string(40, 'a') + "b";
+    // Nested quantifiers backtrack exponentially on a subject that almost matches.
+    EXPECT_FALSE(evaluation.Ignored("1||1||(a+)+$||0", request));
+    EXPECT_TRUE(evaluation.Ignored("2||1||(a+)+$||0", request));
+    EXPECT_TRUE(evaluation.Logged.empty());
 }
 
 }  // namespace

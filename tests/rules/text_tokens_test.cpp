@@ -24,6 +24,9 @@ TEST(NthTokenTest, CountsFromOneAndKeepsEmptyTokens) {
     EXPECT_EQ(NthToken("x; b \t;y", ";", 2, true, &place), "b");
     EXPECT_EQ(place.Length, 4);
     EXPECT_EQ(NthToken("a||b||c", "||", 3, false), "c");
+    // An empty separator occurs nowhere.
+    EXPECT_EQ(NthToken(" ab ", "", 1, true), "ab");
+    EXPECT_EQ(NthToken(" ab ", "", 2, true), "");
 }
 
 TEST(IndexInListTest, FindsEntriesWithoutRegardToCase) {

@@ -1,0 +1,200 @@
+#include "rules/convert_value.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "abi/cp1252.h"
+#include "abi/integer_text.h"
+#include "abi/text_trim.h"
+#include "rules/date_time_reader.h"
+
+namespace webrill::rules {
+
+namespace {
+
+enum TItemDataType : uint8_t {
+    dtString = 0,
+    dtMemo = 1,
+    dtBytes = 2,
+    dtBlob = 3,
+    dtBoolean = 4,
+    dtFloat = 5,
+    dtDate = 9,
+    dtTime = 10,
+    dtDateTime = 11,
+    dtInt64 = 15,
+    dtCurrency = 16,
+};
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+std::string_view TrimLeft(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view TrimRight(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The reading of one data type; raises EConvertError with the user-facing reason.
+TVariant ReadTyped(uint8_t dataType, std::string_view text) {
+    switch (dataType) {
+        case dtBoolean:
+            if (auto value = ReadBoolean(text)) return abi::VarBool(*value);
+            throw EConvertError(Quoted(text) + " is not a valid boolean value");
+        case dtFloat:
+            if (auto value = ReadFloat(text)) return abi::VarReal(*value);
+            throw EConvertError(Quoted(text) + " is not a valid floating point value");
+        case dtCurrency:
+            if (auto value = ReadCurrency(text)) return abi::VarCurrency(*value);
+            throw EConvertError(Quoted(text) + " is not a valid floating point value");
+        case dtInt64:
+            if (auto value = abi::ReadPlatformInt64(text)) return abi::VarInt64(*value);
+            throw EConvertError(Quoted(text) + " is not a valid integer value");
+        default:  // the 32-bit integer types: no range test below 32 bits
+            if (auto value = abi::ReadPlatformInt32(text)) return abi::VarInt32(*value);
+            throw EConvertError(Quoted(text) + " is not a valid integer value");
+    }
+}
+
+const std::string& DateTemplate(const TProxyCodeObject& config, uint8_t dataType) {
+    if (dataType == dtDate) return config.FmtDate_Text;
+    if (dataType == dtTime) return config.FmtTime_Text;
+    return config.FmtDateTime_Text;
+}
+
+int32_t LocaleId(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return 0;  // not a valid identifier
+    return static_cast<int32_t>(value);
+}
+
+bool ConvertDateTime(const TRuleContext& context, const TParserItem& item, std::string_view text,
+                     abi::Variant& value) {
+    const TProxyCodeObject& config = context.Config;
+    const std::string& dateTemplate = DateTemplate(config, item.DataType);
+    try {
+        value = abi::Variant::Adopt(
+            abi::VarDate(ParseDateTime(dateTemplate, LocaleId(config.spLocaleID_Value), text,
+                                       config.chkUseNowDate_Checked, config.chkUseNowTime_Checked)));
+        return true;
+    } catch (const std::exception& error) {
+        value = abi::Variant::Adopt(abi::VarNull());
+        context.Log(context.Texts.MsgDateTimeError, {text, dateTemplate, error.what()});
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<double> ReadDecimal(std::string_view text, char decimalPoint) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    std::string number;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digits = true;
+        } else if (text[i] == decimalPoint && !point) {
+            point = true;
+            number += '.';
+            continue;
+        } else {
+            break;
+        }
+        number += text[i];
+    }
+    if (!digits) return std::nullopt;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        number += text[i++];
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+        const size_t exponentStart = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            number += text[i++];
+        if (i == exponentStart) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    // from_chars takes no "+" and never depends on the C locale.
+    const char* first = number.data() + (number[0] == '+' ? 1 : 0);
+    double value = 0;
+    const auto result = std::from_chars(first, number.data() + number.size(), value);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ReadFloat(std::string_view text) {
+    std::string normalized(text);
+    for (char& c : normalized) {
+        if (c == ',') c = '.';
+    }
+    return ReadDecimal(normalized, '.');
+}
+
+std::optional<int64_t> ReadCurrency(std::string_view text) {
+    const auto value = ReadFloat(text);
+    if (!value) return std::nullopt;
+    const double tenThousandths = std::nearbyint(*value * 10000.0);
+    if (!(tenThousandths >= -9223372036854775808.0 && tenThousandths < 9223372036854775808.0))
+        return std::nullopt;
+    return static_cast<int64_t>(tenThousandths);
+}
+
+std::optional<bool> ReadBoolean(std::string_view text) {
+    if (auto number = ReadDecimal(text, '.')) return *number != 0;
+    const std::string lower = abi::AsciiLowerCase(text);
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    return std::nullopt;
+}
+
+bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::string_view text,
+                  abi::Variant& value) {
+    const TProxyCodeObject& config = context.Config;
+    switch (item.DataType) {
+        case dtString:
+        case dtMemo:
+            if (config.LeftTrim_Checked) text = TrimLeft(text);
+            if (config.RightTrim_Checked) text = TrimRight(text);
+            [[fallthrough]];
+        case dtBytes:
+        case dtBlob:
+            value = abi::Variant::Adopt(abi::VarOleText(text));
+            return true;
+        case dtBoolean:
+            break;
+        case dtDate:
+        case dtTime:
+        case dtDateTime:
+            return ConvertDateTime(context, item, abi::TrimControls(text), value);
+        default:
+            text = abi::TrimControls(text);
+            break;
+    }
+    try {
+        value = abi::Variant::Adopt(ReadTyped(item.DataType, text));
+        return true;
+    } catch (const std::exception& error) {
+        value = abi::Variant::Adopt(abi::VarNull());
+        context.Log(context.Texts.MsgFormatError, {error.what()});
+        return false;
+    }
+}
+
+std::string StripQuotes(std::string_view text) {
+    if (!text.empty() && text.front() == '"' && text.back() == '"') {
+        text.remove_prefix(1);
+        if (!text.empty()) text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+}  // namespace webrill::rules

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "abi/variant.h"
+#include "rules/rule_context.h"
+#include "rules/rule_items.h"
+
+namespace webrill::rules {
+
+// Converts text to the item's data type with the instance's settings. On failure logs why, leaves
+// Null in value and returns false.
+bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::string_view text,
+                  abi::Variant& value);
+
+// The text without its enclosing double quotes, when it begins and ends with one.
+std::string StripQuotes(std::string_view text);
+
+// The readings behind the conversions, each as strict as its data type asks. Decimal: optional
+// blanks and sign, digits with at most one decimalPoint, an optional exponent, optional blanks.
+std::optional<double> ReadDecimal(std::string_view text, char decimalPoint);
+// Float and Currency take "." and "," alike as the decimal point; Currency counts ten-thousandths.
+std::optional<double> ReadFloat(std::string_view text);
+std::optional<int64_t> ReadCurrency(std::string_view text);
+// A number (not zero: true), or "True"/"False" without regard to case.
+std::optional<bool> ReadBoolean(std::string_view text);
+
+}  // namespace webrill::rules

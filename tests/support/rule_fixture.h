@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rules/rule_context.h"
+
+namespace webrill::testing {
+
+// Settings, a message table and a log that keeps what the rules write, for calling the rules as
+// the plug-in instance does.
+struct RuleFixture {
+    rules::TProxyCodeObject Config;
+    texts::TTextResources Texts;
+    std::vector<std::string> Logged;
+
+    rules::TRuleContext Context() {
+        return {Config, Texts, [this](const std::string& message) { Logged.push_back(message); }};
+    }
+};
+
+}  // namespace webrill::testing
