@@ -1,0 +1,103 @@
+// The rules' cost per request: filters with three regular-expression rows and five parser items
+// (two regular expressions) over a 400-byte request, with the patterns compiled once when the lists
+// are built against compiled anew for every request.
+#include <benchmark/benchmark.h>
+
+#include "rules/filters.h"
+#include "rules/parser_items.h"
+
+namespace webrill::rules {
+namespace {
+
+const std::string kBody = "temp=21.5&hum=40&site=north&device=sensor-0042&ts=24.12.2023+18%3A00%3A01&batt=87";
+
+const std::string kRequest =
+    "POST /api/v1/readings?device=42&site=north HTTP/1.1\r\n"
+    "Host: ingest.example.org:8080\r\n"
+    "User-Agent: sensor-firmware/2.4.1 (esp32)\r\n"
+    "Accept: */*\r\n"
+    "Connection: close\r\n"
+    "X-Request-Id: 7f1c2a9e-3b4d-4e5f-8a6b-0c1d2e3f4a5b\r\n"
+    "Content-Type: application/x-www-form-urlencoded\r\n"
+    "Content-Length: " +
+    std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
+
+// None of the rows fires, so every request walks all three.
+const char* kFilterLines[] = {
+    "1||1||^DELETE ||0",
+    "1||1||User-Agent: [^\\r\\n]*bot||0",
+    "2||1||^\\w+ /api/||0",
+};
+
+const char* kItemLines[] = {
+    "Temperature|temp|6|Float|||||NULL|temp=([\\d.]+)|1|",
+    "Host|host|6|String|||||none|Host: ([^:\\r\\n]+)|1|",
+    "Method|method|3|String|1|4|||||",
+    "Humidity|hum|4|String|||&|2||||",
+    "Version|version|5|Integer|||||42|||",
+};
+
+TRuleContext Context(const TProxyCodeObject& config, const texts::TTextResources& texts) {
+    return {config, texts, [](const std::string&) {}};
+}
+
+// Lists whose rows carry no compiled pattern: each evaluation compiles its own.
+void FillUncompiled(TFilterList& filters, TParserItemList& items) {
+    for (const char* line : kFilterLines)
+        filters.Add(new TFilterItem(*ParseFilterLine(line)));
+    for (const char* line : kItemLines)
+        items.Add(new TParserItem(*ParseItemLine(line)));
+}
+
+void FillCompiled(TFilterList& filters, TParserItemList& items, TProxyCodeObject& config) {
+    for (const char* line : kFilterLines)
+        config.Filters_Hint += std::string(line) + "\r\n";
+    for (const char* line : kItemLines)
+        config.Param_Hint += std::string(line) + "\r\n";
+    BuildFilterList(config, filters);
+    BuildParserItemList(config, true, items);
+}
+
+void Prepare(benchmark::State& state, TFilterList& filters, TParserItemList& items,
+             TProxyCodeObject& config) {
+    if (state.range(0) == 1) {
+        FillCompiled(filters, items, config);
+    } else {
+        FillUncompiled(filters, items);
+    }
+    state.SetLabel(state.range(0) == 1 ? "compiled once" : "compiled per request");
+}
+
+void BM_IsRequestIgnored(benchmark::State& state) {
+    TProxyCodeObject config;
+    texts::TTextResources texts;
+    TFilterList filters(true);
+    TParserItemList items(true);
+    Prepare(state, filters, items, config);
+    const TRuleContext context = Context(config, texts);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(IsRequestIgnored(context, filters, kRequest));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRequest.size()));
+}
+BENCHMARK(BM_IsRequestIgnored)->Arg(1)->Arg(0);
+
+void BM_ExtractParserItems(benchmark::State& state) {
+    TProxyCodeObject config;
+    texts::TTextResources texts;
+    TFilterList filters(true);
+    TParserItemList items(true);
+    Prepare(state, filters, items, config);
+    const TRuleContext context = Context(config, texts);
+    for (auto _ : state) {
+        abi::OwnedParamsList row;
+        ExtractParserItems(context, items, kRequest, row.View());
+        benchmark::DoNotOptimize(row.Raw());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRequest.size()));
+}
+BENCHMARK(BM_ExtractParserItems)->Arg(1)->Arg(0);
+
+}  // namespace
+}  // namespace webrill::rules
+
+BENCHMARK_MAIN();
