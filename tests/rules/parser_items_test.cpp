@@ -91,7 +91,7 @@ TEST(ParserItemsTest, PatternsThatGiveNoSubMatchAreLoggedEveryTime) {
 
 TEST(ParserItemsTest, ItemsSetTheirVariablesByName) {
     Extraction extraction;
-    extraction.row.View().Add("HOST", abi::VarOleText("from the header"));
+    extraction.row.View().Add("HOST", abi::Variant::Adopt(abi::VarOleText("from the header")).Raw());
     extraction.Run(
         "|host|6|String|||||none|Host: (\\S+)|1|\r\n"
         "|n|5|Integer|||||1|||\r\n"
