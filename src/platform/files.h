@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace webrill::platform {
+
+bool DirectoryExists(const std::string& path);
+// A regular file (or a link to one) of that name exists.
+bool FileExists(const std::string& path);
+// Reads the whole file; false when it cannot be opened. What was read before an error stays.
+bool ReadWholeFile(const std::string& path, std::string& contents);
+
+enum class BeneathResult { Read, NotFound, Refused };
+
+// Reads a regular file named by a "/"-separated path relative to the root folder, opened beneath
+// it by the kernel: ".." components, absolute paths and symbolic links that leave the root are
+// Refused. Kernels (or emulators) without that service get a component-by-component walk that
+// refuses every symbolic link instead.
+BeneathResult ReadFileBeneath(const std::string& root, std::string_view relativePath, std::string& contents);
+
+}  // namespace webrill::platform
