@@ -7,6 +7,8 @@
 namespace webrill::engine {
 
 void TDataSourceCfg::Reload(int32_t moduleTypes) {
+    // Requests and the timers read these settings and lists under the same lock.
+    platform::WriteGuard processing(owner_.ProcessingLock);
     settings::LoadSettings(owner_, *this, owner_.Properties);
     const auto types = static_cast<TModuleTypes>(moduleTypes > 255 ? 255 : moduleTypes);
     if ((types & WR_MODULE_BIT(mttDataParser)) == 0) return;

@@ -1,5 +1,6 @@
 #include "engine/plugin_dm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "module/instance_registry.h"
@@ -21,6 +22,10 @@ TaPlugin::TaPlugin(const TPluginCallRec& rec) : TzunPlugin(rec) {
     OnBeforeGetParserItems = [this](TzunPlugin&) { zunPluginBeforeGetParserItems(); };
     OnSaveSettingsNow = [this](TzunPlugin&) { zunPluginSaveSettingsNow(); };
     OnLoadSettingsNow = [this](TzunPlugin&) { zunPluginLoadSettingsNow(); };
+    OnProcessData = [this](TzunPlugin&, TPluginCallRec& rec, int32_t& result) {
+        zunPluginProcessData(rec, result);
+    };
+    OnGetData = [](TzunPlugin&, TPluginCallRec&, int32_t& result) { result = 0; };
     MakeTranslator();
     zunPluginCreate();
 }
@@ -46,7 +51,17 @@ void TaPlugin::MakeTranslator() {
     InstallTranslator(std::move(translator), file);
 }
 
-TaPlugin::~TaPlugin() = default;
+TaPlugin::~TaPlugin() {
+    // The components' timers take the processing lock: they stop before the rest goes.
+    DataSourceDMs.clear();
+}
+
+TSerialPortDM* TaPlugin::FindDataSourceDM(uint32_t dataSourceId) {
+    for (auto dm = DataSourceDMs.rbegin(); dm != DataSourceDMs.rend(); ++dm) {
+        if ((*dm)->DataSourceId == dataSourceId) return dm->get();
+    }
+    return nullptr;
+}
 
 void TaPlugin::zunPluginCreate() {
     TextResources = std::make_unique<texts::TTextResources>();
@@ -77,6 +92,28 @@ void TaPlugin::zunPluginUnload() {
 }
 
 void TaPlugin::zunPluginStateChanged(TModuleTypes types) {
+    std::vector<std::unique_ptr<TSerialPortDM>> removed;
+    {
+        platform::WriteGuard processing(ProcessingLock);
+        std::vector<std::unique_ptr<TSerialPortDM>> kept;
+        removed.swap(DataSourceDMs);
+        if (ActiveModuleTypes() != 0) {
+            for (const module::TConfigDataSource& source : DataSources) {
+                const auto id = static_cast<uint32_t>(source.Id);
+                auto same = std::find_if(removed.rbegin(), removed.rend(),
+                                         [&](auto& dm) { return dm && dm->DataSourceId == id; });
+                if (same != removed.rend()) {
+                    kept.push_back(std::move(*same));
+                } else if (std::none_of(kept.begin(), kept.end(),
+                                        [&](auto& dm) { return dm->DataSourceId == id; })) {
+                    kept.push_back(std::make_unique<TSerialPortDM>(*this, id, source.Name, source.FullName));
+                }
+            }
+        }
+        DataSourceDMs = std::move(kept);
+    }
+    // Freed outside the lock: each waits for its timer's handler, which takes the lock.
+    removed.clear();
     if (Config) Config->Reload(types);
 }
 
@@ -103,6 +140,24 @@ void TaPlugin::zunPluginSaveSettingsNow() {
 
 void TaPlugin::zunPluginLoadSettingsNow() {
     if (Config) Config->Reload(kAllModuleTypes);
+}
+
+void TaPlugin::zunPluginProcessData(TPluginCallRec& rec, int32_t& result) {
+    result = -1;
+    if (!Config) return;
+    result = 0;
+    if (Closed) return;
+    TSerialPortDM* component = FindDataSourceDM(rec.DataSourceId);
+    if (component == nullptr) return;
+    try {
+        if ((rec.ModuleTypes & WR_MODULE_BIT(mttDataParser)) == 0 || !ModuleState(mttDataParser)) return;
+        platform::WriteGuard processing(ProcessingLock);
+        component->CheckClients.Stop();
+        if (rec.DataSize <= 0) return;  // the timer stays stopped until data come again
+        result = component->ProcessBlock(rec);
+    } catch (const std::exception&) {
+        // A malformed request or a failed answer drops this block only.
+    }
 }
 
 void RegisterPluginClass() {

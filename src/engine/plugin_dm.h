@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/data_source_cfg.h"
+#include "engine/serial_port_dm.h"
 #include "module/plugin.h"
 #include "rules/rule_context.h"
 #include "rules/rule_lists.h"
@@ -26,12 +27,16 @@ class TaPlugin : public module::TzunPlugin {
     std::atomic<bool> Closed{true};
     std::unique_ptr<rules::TParserItemList> ParserItems;
     std::unique_ptr<rules::TFilterList> Filters;
+    // One per data source, made and freed by state changes; guarded by ProcessingLock.
+    std::vector<std::unique_ptr<TSerialPortDM>> DataSourceDMs;
 
     // The language file: the library's path with the extension ".lng".
     std::string LanguageFilePath() const;
     // What the rules read of this instance: its settings, its messages, and its log, to which each
     // message goes at once as an error. Valid while Config is (between LOAD and UNLOAD).
     rules::TRuleContext RuleContext();
+    // The data source's component, the last made first; none when there is none.
+    TSerialPortDM* FindDataSourceDM(uint32_t dataSourceId);
 
   private:
     void MakeTranslator();
@@ -42,6 +47,7 @@ class TaPlugin : public module::TzunPlugin {
     void zunPluginBeforeGetParserItems();
     void zunPluginSaveSettingsNow();
     void zunPluginLoadSettingsNow();
+    void zunPluginProcessData(TPluginCallRec& rec, int32_t& result);
 };
 
 // Makes TaPlugin the class of new instances.

@@ -11,17 +11,45 @@ HostCallbackLog& HostCallbacks() {
     return log;
 }
 
+void HostCallbackLog::Record(SentBlock block) {
+    std::lock_guard lock(mutex_);
+    sent_.push_back(std::move(block));
+}
+
+std::vector<SentBlock> HostCallbackLog::Sent() {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+std::vector<SentBlock> HostCallbackLog::SentTo(uint32_t dataSourceId, uint32_t clientId) {
+    std::vector<SentBlock> blocks;
+    for (SentBlock& block : Sent()) {
+        if (block.DataSourceId == dataSourceId && block.ClientId == clientId)
+            blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+void HostCallbackLog::ClearSent() {
+    std::lock_guard lock(mutex_);
+    sent_.clear();
+}
+
 }  // namespace webrill::testing
 
 #define HOST_EXPORT extern "C" __attribute__((visibility("default")))
 
-HOST_EXPORT int32_t WEBRILL_STDCALL fSendData(uint32_t, uint32_t, uint32_t, const void*, int32_t) {
-    ++webrill::testing::HostCallbacks().sends;
+HOST_EXPORT int32_t WEBRILL_STDCALL fSendData(uint32_t context, uint32_t dataSource, uint32_t client,
+                                              const void* bytes, int32_t count) {
+    webrill::testing::HostCallbacks().Record(
+        {context, dataSource, client,
+         std::string(static_cast<const char*>(bytes), static_cast<size_t>(count)), false});
     return 0;
 }
 
-HOST_EXPORT int32_t WEBRILL_STDCALL fSendString(uint32_t, uint32_t, uint32_t, const char*) {
-    ++webrill::testing::HostCallbacks().sends;
+HOST_EXPORT int32_t WEBRILL_STDCALL fSendString(uint32_t context, uint32_t dataSource, uint32_t client,
+                                                const char* text) {
+    webrill::testing::HostCallbacks().Record({context, dataSource, client, text, true});
     return 0;
 }
 

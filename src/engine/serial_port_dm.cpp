@@ -1,0 +1,123 @@
+#include "engine/serial_port_dm.h"
+
+#include "engine/plugin_dm.h"
+#include "engine/response.h"
+#include "platform/tick_count.h"
+
+namespace webrill::engine {
+
+TSerialPortDM::TSerialPortDM(TaPlugin& owner, uint32_t dataSourceId, std::string name, std::string fullName)
+    : FOwner(owner),
+      DataSourceId(dataSourceId),
+      DataSourceName(std::move(name)),
+      DataSourceFullName(std::move(fullName)),
+      CheckClients(kCheckIntervalMs, [this] { CheckClientsTimer(); }) {}
+
+TSerialPortDM::~TSerialPortDM() = default;
+
+TWebrillClient& TSerialPortDM::SessionOf(const TPluginCallRec& rec) {
+    auto found = openSessions_.find(rec.ClientId);
+    if (found != openSessions_.end()) return *found->second;
+    auto* session = new TWebrillClient(FOwner, rec);
+    FWebrillClients.Add(session);
+    openSessions_[rec.ClientId] = session;
+    return *session;
+}
+
+void TSerialPortDM::MarkDone(TWebrillClient& session) {
+    session.SetDone(true);
+    auto found = openSessions_.find(session.ClientId);
+    if (found != openSessions_.end() && found->second == &session) openSessions_.erase(found);
+}
+
+int32_t TSerialPortDM::ProcessBlock(TPluginCallRec& rec) {
+    int32_t result = 0;
+    auto sessions = FWebrillClients.LockList();
+    TWebrillClient& session = SessionOf(rec);
+    const TDataSourceCfg& config = *FOwner.Config;
+    if (config.spMaxSize_Value != 0 && session.ReceivedBytes() >= config.spMaxSize_Value) {
+        if (!session.SizeReported) {
+            session.SizeReported = true;
+            FOwner.LogNow(
+                module::kLogProblem,
+                texts::FormatMessage(FOwner.TextResources->MsgLargeRequest,
+                                     {session.Address, static_cast<int64_t>(config.spMaxSize_Value)}));
+        }
+    } else {
+        session.AddData(rec.Data, rec.DataSize);
+    }
+    if (session.IsHeaderComplete()) {
+        if (!session.HeaderParsed) session.ParseHeader(false);
+        if (session.BodyComplete()) {
+            CompleteRequest(session, rec, result);
+        } else if (session.MethodValid && session.ExpectsContinue() && !session.ContinueSent) {
+            // Clients that announce their body wait for this before they send it.
+            session.ContinueSent = true;
+            SendInterim(FOwner, session, DataSourceId, "HTTP/1.1 100 Continue\r\n\r\n");
+        }
+    }
+    CheckClients.Start();
+    return result;
+}
+
+void TSerialPortDM::CompleteRequest(TWebrillClient& session, TPluginCallRec& rec, int32_t& result) {
+    MarkDone(session);
+    ExportRow(session);
+    if (session.MethodValid) SendResponse(FOwner, session, DataSourceId);
+    result = static_cast<int32_t>(session.RequestText.size());
+    if (result > 0) {
+        rec.DataType = WR_DATA_TEXT;
+        rec.DataSize = result;
+        rec.Data = session.RequestText.data();
+    }
+}
+
+void TSerialPortDM::ExportRow(TWebrillClient& session) {
+    abi::OwnedParamsList row;
+    session.BuildRow(*this, row.View());
+    if (row.View().Count() > 0 && FOwner.OutputRows != nullptr)
+        abi::ParamsList(FOwner.OutputRows).AppendRow(row.Raw());
+}
+
+void TSerialPortDM::CheckClientsTimer() {
+    platform::WriteGuard processing(FOwner.ProcessingLock);
+    CheckClients.Stop();
+    if (!FOwner.Config) return;  // unloaded: the sessions wait for the next LOAD
+    const uint32_t now = platform::TickCount();
+    bool remaining = false;
+    {
+        auto sessions = FWebrillClients.LockList();
+        for (size_t i = sessions->size(); i-- > 0;) {
+            auto& session = static_cast<TWebrillClient&>(*(*sessions)[i]);
+            const uint32_t elapsed = now - session.LastActivity;
+            if (session.Done && elapsed > kDoneLingerMs) {
+                FWebrillClients.LockListForWrite()->Delete(i);
+            } else if (!session.Done && elapsed > FOwner.Config->spReqTimeout_Value) {
+                TimeOut(session);
+            }
+        }
+        remaining = !sessions->empty();
+    }
+    if (remaining) CheckClients.Start();
+}
+
+void TSerialPortDM::TimeOut(TWebrillClient& session) {
+    MarkDone(session);
+    TaPlugin& plugin = FOwner;
+    if (!plugin.Config->chkParseInv_Checked) {
+        plugin.LogNow(module::kLogProblem,
+                      texts::FormatMessage(plugin.TextResources->MsgPartialIgnored, {session.Address}));
+        return;
+    }
+    plugin.LogNow(module::kLogProblem,
+                  texts::FormatMessage(plugin.TextResources->MsgPartialProcessed, {session.Address}));
+    // A request that cannot be exported loses its row only; the other sessions go on.
+    try {
+        session.ParseHeader(true);
+        ExportRow(session);
+    } catch (const std::exception&) {
+    }
+    plugin.NotifyDataReady(DataSourceId, session.ClientId);
+}
+
+}  // namespace webrill::engine
