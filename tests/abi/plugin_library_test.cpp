@@ -6,11 +6,36 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "abi/params_list.h"
 #include "support/built_in_items.h"
 #include "webrill/abi.h"
+
+// The host's send functions: what went to each client.
+std::mutex gSentMutex;
+std::map<uint32_t, std::string> gSent;
+
+extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendData(uint32_t, uint32_t,
+                                                                                    uint32_t client,
+                                                                                    const void* bytes,
+                                                                                    int32_t count) {
+    std::lock_guard lock(gSentMutex);
+    gSent[client].append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+    return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendString(uint32_t, uint32_t,
+                                                                                      uint32_t client,
+                                                                                      const char* text) {
+    std::lock_guard lock(gSentMutex);
+    gSent[client] += std::string("|") + text;
+    return 0;
+}
 
 namespace {
 
@@ -134,6 +159,98 @@ TEST_F(PluginLibraryTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
     EXPECT_EQ(command("UNLOAD"), -1);
     close(window[0]);
     close(window[1]);
+}
+
+// The last row of a rows list as "NAME=text" lines, without the time stamp's value.
+std::vector<std::string> LastRow(TzunParamsList* rows) {
+    ParamsList list(rows);
+    std::vector<std::string> row;
+    for (int32_t i = list.Count() - 2; i >= 0; --i) {
+        const TzunParamsListItem& item = *list.Items(i);
+        const std::string name(webrill::abi::ItemName(item));
+        if (name == webrill::abi::kRowSeparator) break;
+        const std::string text = name == "DATE_TIME_STAMP" ? "" : webrill::abi::VarToText(item.Value);
+        row.insert(row.begin(), name + "=" + text);
+    }
+    return row;
+}
+
+TEST_F(PluginLibraryTest, AGetRequestInAnySplitGivesItsRowAndResponse) {
+    auto execute = Export<TExecutePluginCommand>("ExecutePluginCommand");
+    auto processData = Export<TProcessData>("ProcessData");
+    ASSERT_FALSE(HasFailure());
+    char folder[] = "/tmp/webrill-library-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string ini = std::string(folder) + "/webrill.ini";
+    webrill::abi::OwnedParamsList params;
+    TPluginCallRec rec{};
+    rec.RecSize = sizeof rec;
+    rec.InstanceId = 11;
+    rec.HostContext = 77;
+    rec.Params = params.Raw();
+    auto command = [&](const char* name) {
+        SetText(params.Raw(), "COMMAND", name);
+        return execute(&rec);
+    };
+    SetText(params.Raw(), "INI-FILE", ini);
+    ParamsList(params.Raw()).SetValue("HANDLE", webrill::abi::VarInt32(1), true);
+    ASSERT_EQ(command("LOAD"), 0);
+    rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    SetText(params.Raw(), "DATA-SOURCES-IN-CFG", "3;Port 8080;Port 8080 on 127.0.0.1");
+    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
+    ASSERT_EQ(command("SET-STATE"), 0);
+
+    const std::string request = "GET /a?x=1 HTTP/1.1\r\nHost: example\r\n\r\n";
+    const std::string requestText = "GET /a?x=1 HTTP/1.1\r\nHost: example\r\n\r\n\r\n";
+    const std::string page =
+        "<HTML><HEAD><TITLE>403 Forbidden</TITLE></HEAD><BODY><H1>403 Forbidden</H1>The requested URL /a?x=1 "
+        "is "
+        "Forbidden on this server.<P></BODY></HTML>\r\n";
+    const std::string response = "HTTP/1.1 403 Forbidden\r\nServer: Webrill for Quorels\r\nContent-Length: " +
+                                 std::to_string(page.size()) +
+                                 "\r\nAccept-Ranges: none\r\nCache-Control: no-cache\r\nConnection: "
+                                 "close\r\nContent-Type: text/html\r\n\r\n" +
+                                 page + "|<<CLOSE>>";
+    for (size_t cut = 0; cut < request.size(); ++cut) {
+        const uint32_t client = 100 + static_cast<uint32_t>(cut);
+        TPluginCallRec call{};
+        call.RecSize = sizeof call;
+        call.InstanceId = 11;
+        call.Params = params.Raw();
+        call.ModuleTypes = WR_MODULE_BIT(mttDataParser);
+        call.DataSourceId = 3;
+        call.ClientId = client;
+        std::strcpy(call.ClientAddress, "10.1.2.3:40000");
+        call.DataType = WR_DATA_TEXT;
+        int32_t result = 0;
+        for (const std::string& block : {request.substr(0, cut), request.substr(cut)}) {
+            if (block.empty()) continue;
+            std::vector<char> bytes(block.begin(), block.end());
+            call.Data = bytes.data();
+            call.DataSize = static_cast<int32_t>(bytes.size());
+            result = processData(&call);
+        }
+        ASSERT_EQ(result, static_cast<int32_t>(requestText.size())) << "cut at " << cut;
+        EXPECT_EQ(std::string(static_cast<const char*>(call.Data), static_cast<size_t>(call.DataSize)),
+                  requestText);
+        ASSERT_EQ(call.ResultType, uint32_t{WR_DATA_LIST});
+        auto* rows = reinterpret_cast<TzunParamsList*>(call.ResultValue);
+        EXPECT_EQ(LastRow(rows),
+                  (std::vector<std::string>{
+                      "FULL_DATA_PACKET=" + requestText, "DATA_PACKET=" + requestText,
+                      "DATE_TIME_STAMP=", "DATA_SOURCE_ID=3", "DATA_SOURCE_FULL_NAME=Port 8080 on 127.0.0.1",
+                      "CLIENTID=" + std::to_string(client), "DATA_SOURCE_NAME=10.1.2.3", "HTTP-METHOD=GET",
+                      "HTTP-REQ-URI=/a?x=1", "HTTP-PROTOCOL=HTTP/1.1", "x=1", "Host=example"}))
+            << "cut at " << cut;
+        ParamsList(rows).Clear();  // the host empties the list once it has read it
+        std::lock_guard lock(gSentMutex);
+        EXPECT_EQ(gSent[client], response) << "cut at " << cut;
+    }
+    rec.ModuleTypes = 0;
+    EXPECT_EQ(command("UNLOAD"), 0);
+    rec.ReleaseFlag = WR_RELEASE_FLAG;
+    command("UNLOAD");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
