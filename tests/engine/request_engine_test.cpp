@@ -167,6 +167,19 @@ TEST(RequestEngineTest, TimedOutRequestsAreDroppedOrExported) {
         host.Feed(1, 7, "GET /half HTTP/1.1\r\nHost: h");
         ASSERT_TRUE(Eventually([&] { return host.Window.CountOf(WR_MSG_DATA_READY) > 0; }));
         EXPECT_EQ(host.LogLines()[0], "\x02Webrill. Partial request from 127.0.0.1:5000 has been processed");
+        // The host answers the notice with GetData, handing back its handle.
+        uint64_t handle = 0;
+        for (const auto& message : host.Window.Received()) {
+            if (message.Msg == WR_MSG_DATA_READY) handle = message.LParam;
+        }
+        testing::CallRecord fetch(host.InstanceId);
+        fetch->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+        fetch->DataSourceId = static_cast<uint32_t>(handle);
+        EXPECT_EQ(GetData(fetch.Ptr()), 0);
+        EXPECT_EQ(fetch->DataSourceId, 1u);
+        EXPECT_EQ(fetch->ClientId, 7u);
+        EXPECT_EQ(fetch->ResultType, uint32_t{WR_DATA_LIST});
+        EXPECT_EQ(reinterpret_cast<TzunParamsList*>(fetch->ResultValue), host.Plugin().OutputRows);
         const Rows rows = host.TakeRows();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0], RowOf("GET /half HTTP/1.1\r\nHost: h\r\n\r\n\r\n",
@@ -174,6 +187,23 @@ TEST(RequestEngineTest, TimedOutRequestsAreDroppedOrExported) {
                                   "HTTP-PROTOCOL=String:HTTP/1.1", "Host=String:h"}));
         EXPECT_EQ(host.SentTo(1, 7), "");  // no response for a timed-out request
     }
+}
+
+TEST(RequestEngineTest, MalformedEscapesDropTheirRequestOnly) {
+    EngineHost host(Settings{{"Request timeout", "100"}, {"Parse invalid requests", "True"}});
+    EXPECT_EQ(host.Feed(1, 7, "GET /%zz HTTP/1.1\r\n\r\n").Result, 0);
+    EXPECT_EQ(host.Feed(1, 8, "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\na=%q").Result, 0);
+    EXPECT_TRUE(host.TakeRows().empty());
+    EXPECT_EQ(host.SentTo(1, 7) + host.SentTo(1, 8), "");
+    // Timed out: those that cannot be exported (7 and 9) lose their row; 10 is exported.
+    host.Feed(1, 9, "GET / HTTP/1.1\r\nBad: %zz");
+    host.Feed(1, 10, "GET /ok HTTP/1.1\r\nHost: h");
+    ASSERT_TRUE(Eventually([&] { return host.Window.CountOf(WR_MSG_DATA_READY) >= 3; }));
+    const Rows rows = host.TakeRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][7], "HTTP-METHOD=String:GET");
+    EXPECT_EQ(rows[0][8], "HTTP-REQ-URI=String:/ok");
+    EXPECT_GT(host.Feed(1, 11, kGet).Result, 0);  // and requests go on as before
 }
 
 TEST(RequestEngineTest, RowsHoldTheFieldsInTheOrderTheyFirstAppear) {
