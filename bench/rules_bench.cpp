@@ -37,60 +37,49 @@ const char* kItemLines[] = {
     "Version|version|5|Integer|||||42|||",
 };
 
-TRuleContext Context(const TProxyCodeObject& config, const texts::TTextResources& texts) {
-    return {config, texts, [](const std::string&) {}};
-}
-
-// Lists whose rows carry no compiled pattern: each evaluation compiles its own.
-void FillUncompiled(TFilterList& filters, TParserItemList& items) {
-    for (const char* line : kFilterLines)
-        filters.Add(new TFilterItem(*ParseFilterLine(line)));
-    for (const char* line : kItemLines)
-        items.Add(new TParserItem(*ParseItemLine(line)));
-}
-
-void FillCompiled(TFilterList& filters, TParserItemList& items, TProxyCodeObject& config) {
-    for (const char* line : kFilterLines)
-        config.Filters_Hint += std::string(line) + "\r\n";
-    for (const char* line : kItemLines)
-        config.Param_Hint += std::string(line) + "\r\n";
-    BuildFilterList(config, filters);
-    BuildParserItemList(config, true, items);
-}
-
-void Prepare(benchmark::State& state, TFilterList& filters, TParserItemList& items,
-             TProxyCodeObject& config) {
-    if (state.range(0) == 1) {
-        FillCompiled(filters, items, config);
-    } else {
-        FillUncompiled(filters, items);
+// The rule lists of one benchmark run: compiled once (Arg 1) or compiled per request (Arg 0).
+struct RuleLists {
+    explicit RuleLists(benchmark::State& state) {
+        const bool compiled = state.range(0) == 1;
+        for (const char* line : kFilterLines) {
+            config.Filters_Hint += std::string(line) + "\r\n";
+            if (!compiled) filters.Add(new TFilterItem(*ParseFilterLine(line)));
+        }
+        for (const char* line : kItemLines) {
+            config.Param_Hint += std::string(line) + "\r\n";
+            if (!compiled) items.Add(new TParserItem(*ParseItemLine(line)));
+        }
+        if (compiled) {
+            BuildFilterList(config, filters);
+            BuildParserItemList(config, true, items);
+        }
+        state.SetLabel(compiled ? "compiled once" : "compiled per request");
     }
-    state.SetLabel(state.range(0) == 1 ? "compiled once" : "compiled per request");
-}
+    TRuleContext Context() const {
+        return {config, texts, [](const std::string&) {}};
+    }
 
-void BM_IsRequestIgnored(benchmark::State& state) {
     TProxyCodeObject config;
     texts::TTextResources texts;
-    TFilterList filters(true);
-    TParserItemList items(true);
-    Prepare(state, filters, items, config);
-    const TRuleContext context = Context(config, texts);
+    TFilterList filters{true};
+    TParserItemList items{true};
+};
+
+void BM_IsRequestIgnored(benchmark::State& state) {
+    RuleLists lists(state);
+    const TRuleContext context = lists.Context();
     for (auto _ : state)
-        benchmark::DoNotOptimize(IsRequestIgnored(context, filters, kRequest));
+        benchmark::DoNotOptimize(IsRequestIgnored(context, lists.filters, kRequest));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRequest.size()));
 }
 BENCHMARK(BM_IsRequestIgnored)->Arg(1)->Arg(0);
 
 void BM_ExtractParserItems(benchmark::State& state) {
-    TProxyCodeObject config;
-    texts::TTextResources texts;
-    TFilterList filters(true);
-    TParserItemList items(true);
-    Prepare(state, filters, items, config);
-    const TRuleContext context = Context(config, texts);
+    RuleLists lists(state);
+    const TRuleContext context = lists.Context();
     for (auto _ : state) {
         abi::OwnedParamsList row;
-        ExtractParserItems(context, items, kRequest, row.View());
+        ExtractParserItems(context, lists.items, kRequest, row.View());
         benchmark::DoNotOptimize(row.Raw());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRequest.size()));

@@ -19,12 +19,6 @@ std::vector<std::string> FieldLines(std::string_view text) {
     return rules::SplitRuleLines(rules::ReplaceAll(text, "&", "\r\n"));
 }
 
-std::string LeftTrimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    return std::string(text);
-}
-
 }  // namespace
 
 // RequestText: every header line followed by CR LF, then CR LF CR LF, then the body. The filters
@@ -60,7 +54,7 @@ void TWebrillClient::AddFieldVariables(const std::vector<std::string>& lines, ch
     const rules::TRuleContext context = plugin_.RuleContext();
     for (size_t i = first; i < lines.size(); ++i) {
         const std::string_view name = LineName(lines[i], separator);
-        std::string value = LeftTrimmed(LineValue(lines[i], separator));
+        std::string value(abi::TrimControlsLeft(LineValue(lines[i], separator)));
         if (decode) value = PercentDecode(value);
         const std::string matchName = abi::AnsiLowerCase(name);
         abi::Variant typed;

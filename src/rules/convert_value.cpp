@@ -12,34 +12,8 @@ namespace webrill::rules {
 
 namespace {
 
-enum TItemDataType : uint8_t {
-    dtString = 0,
-    dtMemo = 1,
-    dtBytes = 2,
-    dtBlob = 3,
-    dtBoolean = 4,
-    dtFloat = 5,
-    dtDate = 9,
-    dtTime = 10,
-    dtDateTime = 11,
-    dtInt64 = 15,
-    dtCurrency = 16,
-};
-
 std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
-}
-
-std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimRight(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 // The reading of one data type; raises EConvertError with the user-facing reason.
@@ -162,8 +136,8 @@ bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::str
     switch (item.DataType) {
         case dtString:
         case dtMemo:
-            if (config.LeftTrim_Checked) text = TrimLeft(text);
-            if (config.RightTrim_Checked) text = TrimRight(text);
+            if (config.LeftTrim_Checked) text = abi::TrimControlsLeft(text);
+            if (config.RightTrim_Checked) text = abi::TrimControlsRight(text);
             [[fallthrough]];
         case dtBytes:
         case dtBlob:

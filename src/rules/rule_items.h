@@ -20,6 +20,26 @@ enum TParserType : uint8_t {
     ptRegularExpression = 6,
 };
 
+enum TItemDataType : uint8_t {
+    dtString = 0,
+    dtMemo = 1,
+    dtBytes = 2,
+    dtBlob = 3,
+    dtBoolean = 4,
+    dtFloat = 5,
+    dtSmallint = 6,
+    dtWord = 7,
+    dtInteger = 8,
+    dtDate = 9,
+    dtTime = 10,
+    dtDateTime = 11,
+    dtDWord = 12,
+    dtByte = 13,
+    dtShortint = 14,
+    dtInt64 = 15,
+    dtCurrency = 16,
+};
+
 inline constexpr std::string_view kParserTypeNames =
     "None|Http header field|Query string field|Fixed position|Delimited|Default value|Regular expression";
 inline constexpr std::string_view kDataTypeNames =

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "abi/integer_text.h"
+#include "abi/percent_text.h"
 
 namespace webrill::settings {
 
@@ -34,26 +35,7 @@ std::string EncodeSettingText(std::string_view text) {
 }
 
 std::string DecodeSettingText(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            decoded += ' ';
-        } else if (c != '%') {
-            decoded += c;
-        } else if (i + 1 < text.size() && text[i + 1] == '%') {
-            decoded += '%';
-            ++i;
-        } else if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-                   HexDigitValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += '%';
-        }
-    }
-    return decoded;
+    return *abi::PercentDecodeText(text, false);
 }
 
 }  // namespace webrill::settings

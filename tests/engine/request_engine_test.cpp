@@ -8,6 +8,8 @@
 #include "support/engine_host.h"
 #include "support/host_callbacks.h"
 
+#include "support/eventually.h"
+
 namespace webrill::engine {
 namespace {
 
@@ -33,16 +35,7 @@ std::vector<std::string> RowOf(const std::string& requestText, std::vector<std::
     return row;
 }
 
-// Waits up to five seconds.
-template <class Condition>
-bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testing::Eventually;
 
 TEST(RequestEngineTest, RequestsCompleteWhenTheirBodyIsThere) {
     const struct {

@@ -7,21 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+
 namespace webrill::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Waits up to five seconds for the condition.
-template <class Condition>
-bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testing::Eventually;
 
 TEST(PeriodicTimerTest, RunsOnlyWhileStarted) {
     std::atomic<int> runs{0};
