@@ -16,11 +16,12 @@ TSerialPortDM::TSerialPortDM(TaPlugin& owner, uint32_t dataSourceId, std::string
 TSerialPortDM::~TSerialPortDM() = default;
 
 TWebrillClient& TSerialPortDM::SessionOf(const TPluginCallRec& rec) {
-    auto found = openSessions_.find(rec.ClientId);
+    const uint32_t clientId = rec.ClientId;  // a copy: the packed record's field may be misaligned
+    auto found = openSessions_.find(clientId);
     if (found != openSessions_.end()) return *found->second;
     auto* session = new TWebrillClient(FOwner, rec);
     FWebrillClients.Add(session);
-    openSessions_[rec.ClientId] = session;
+    openSessions_[clientId] = session;
     return *session;
 }
 
