@@ -135,6 +135,28 @@ TEST(RequestEngineTest, CallsThatBringNothingOrGoNowhere) {
     EXPECT_TRUE(host.TakeRows().empty());
 }
 
+TEST(RequestEngineTest, StateChangesMakeKeepAndFreeTheDataSourceComponents) {
+    EngineHost host;
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& component : host.Plugin().DataSourceDMs)
+            found.push_back(std::to_string(component->DataSourceId) + " " + component->DataSourceName +
+                            " / " + component->DataSourceFullName);
+        return found;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"1 Port 1 / Port 1 full", "2 Port 2 / Port 2 full"}));
+    host.Feed(2, 7, "GET /half");
+    testing::CallRecord state(host.InstanceId);
+    state->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    state.Text("DATA-SOURCES-IN-CFG", "1;Renamed;Renamed full\r\n3;Port 3;Port 3 full").Int("RESULT", 1);
+    EXPECT_EQ(testing::RunCommand(state, "SET-STATE"), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"1 Port 1 / Port 1 full", "3 Port 3 / Port 3 full"}));
+    EXPECT_EQ(host.Feed(2, 7, " HTTP/1.1\r\n\r\n").Result, 0);  // its session went with its component
+    state.Int("RESULT", 0);
+    EXPECT_EQ(testing::RunCommand(state, "SET-STATE"), 0);
+    EXPECT_TRUE(names().empty());
+}
+
 TEST(RequestEngineTest, ASecondRequestOfTheSameClientOpensASecondSession) {
     EngineHost host;
     EXPECT_GT(host.Feed(1, 7, kGet).Result, 0);
