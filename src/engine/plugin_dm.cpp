@@ -25,7 +25,10 @@ TaPlugin::TaPlugin(const TPluginCallRec& rec) : TzunPlugin(rec) {
     OnProcessData = [this](TzunPlugin&, TPluginCallRec& rec, int32_t& result) {
         zunPluginProcessData(rec, result);
     };
-    OnGetData = [](TzunPlugin&, TPluginCallRec&, int32_t& result) { result = 0; };
+    OnGetData = [this](TzunPlugin&, TPluginCallRec&, int32_t& result) {
+        HandOverPendingRows();
+        result = 0;
+    };
     MakeTranslator();
     zunPluginCreate();
 }
@@ -145,6 +148,7 @@ void TaPlugin::zunPluginLoadSettingsNow() {
 void TaPlugin::zunPluginProcessData(TPluginCallRec& rec, int32_t& result) {
     result = -1;
     if (!Config) return;
+    HandOverPendingRows();
     result = 0;
     if (Closed) return;
     TSerialPortDM* component = FindDataSourceDM(rec.DataSourceId);
@@ -158,6 +162,13 @@ void TaPlugin::zunPluginProcessData(TPluginCallRec& rec, int32_t& result) {
     } catch (const std::exception&) {
         // A malformed request or a failed answer drops this block only.
     }
+}
+
+void TaPlugin::HandOverPendingRows() {
+    platform::WriteGuard processing(ProcessingLock);
+    if (OutputRows == nullptr || PendingRows.View().Count() == 0) return;
+    abi::ParamsList(OutputRows).AppendFrom(PendingRows.Raw());
+    PendingRows.View().Clear();
 }
 
 void RegisterPluginClass() {

@@ -29,6 +29,10 @@ class TaPlugin : public module::TzunPlugin {
     std::unique_ptr<rules::TFilterList> Filters;
     // One per data source, made and freed by state changes; guarded by ProcessingLock.
     std::vector<std::unique_ptr<TSerialPortDM>> DataSourceDMs;
+    // Rows of requests the timers exported. They join OutputRows at the host's next data call, so
+    // that the host can read OutputRows between its calls without a timer appending meanwhile.
+    // Guarded by ProcessingLock.
+    abi::OwnedParamsList PendingRows{abi::NewRowsParamsList()};
 
     // The language file: the library's path with the extension ".lng".
     std::string LanguageFilePath() const;
@@ -48,6 +52,7 @@ class TaPlugin : public module::TzunPlugin {
     void zunPluginSaveSettingsNow();
     void zunPluginLoadSettingsNow();
     void zunPluginProcessData(TPluginCallRec& rec, int32_t& result);
+    void HandOverPendingRows();
 };
 
 // Makes TaPlugin the class of new instances.

@@ -63,7 +63,7 @@ int32_t TSerialPortDM::ProcessBlock(TPluginCallRec& rec) {
 
 void TSerialPortDM::CompleteRequest(TWebrillClient& session, TPluginCallRec& rec, int32_t& result) {
     MarkDone(session);
-    ExportRow(session);
+    ExportRow(session, FOwner.OutputRows);
     if (session.MethodValid) SendResponse(FOwner, session, DataSourceId);
     result = static_cast<int32_t>(session.RequestText.size());
     if (result > 0) {
@@ -73,11 +73,10 @@ void TSerialPortDM::CompleteRequest(TWebrillClient& session, TPluginCallRec& rec
     }
 }
 
-void TSerialPortDM::ExportRow(TWebrillClient& session) {
+void TSerialPortDM::ExportRow(TWebrillClient& session, TzunParamsList* rows) {
     abi::OwnedParamsList row;
     session.BuildRow(*this, row.View());
-    if (row.View().Count() > 0 && FOwner.OutputRows != nullptr)
-        abi::ParamsList(FOwner.OutputRows).AppendRow(row.Raw());
+    if (row.View().Count() > 0 && rows != nullptr) abi::ParamsList(rows).AppendRow(row.Raw());
 }
 
 void TSerialPortDM::CheckClientsTimer() {
@@ -115,7 +114,7 @@ void TSerialPortDM::TimeOut(TWebrillClient& session) {
     // A request that cannot be exported loses its row only; the other sessions go on.
     try {
         session.ParseHeader(true);
-        ExportRow(session);
+        ExportRow(session, plugin.PendingRows.Raw());
     } catch (const std::exception&) {
     }
     plugin.NotifyDataReady(DataSourceId, session.ClientId);

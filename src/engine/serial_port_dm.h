@@ -43,7 +43,8 @@ class TSerialPortDM {
     void MarkDone(TWebrillClient& session);
     void CompleteRequest(TWebrillClient& session, TPluginCallRec& rec, int32_t& result);
     void TimeOut(TWebrillClient& session);
-    void ExportRow(TWebrillClient& session);
+    // Builds the session's row and appends it to the rows list given (none: nothing).
+    void ExportRow(TWebrillClient& session, TzunParamsList* rows);
 
     // The open (not done) session of each client id; at most one exists at a time.
     std::unordered_map<uint32_t, TWebrillClient*> openSessions_;

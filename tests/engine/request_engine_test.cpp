@@ -214,6 +214,8 @@ TEST(RequestEngineTest, MalformedEscapesDropTheirRequestOnly) {
     host.Feed(1, 9, "GET / HTTP/1.1\r\nBad: %zz");
     host.Feed(1, 10, "GET /ok HTTP/1.1\r\nHost: h");
     ASSERT_TRUE(Eventually([&] { return host.Window.CountOf(WR_MSG_DATA_READY) >= 3; }));
+    EXPECT_TRUE(host.TakeRows().empty());  // exported rows wait for the host's next data call
+    EXPECT_EQ(host.GetData(), 0);
     const Rows rows = host.TakeRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][7], "HTTP-METHOD=String:GET");

@@ -80,6 +80,12 @@ std::vector<EngineHost::Answer> EngineHost::FeedAll(uint32_t dataSourceId, uint3
     return answers;
 }
 
+int32_t EngineHost::GetData() {
+    CallRecord call(InstanceId);
+    call->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    return ::GetData(call.Ptr());
+}
+
 std::vector<std::vector<std::string>> EngineHost::TakeRows() {
     engine::TaPlugin& plugin = Plugin();
     platform::WriteGuard processing(plugin.ProcessingLock);  // the timers append under this lock

@@ -32,6 +32,8 @@ class EngineHost {
     // Every block fed, in turn; the answer of each.
     std::vector<Answer> FeedAll(uint32_t dataSourceId, uint32_t clientId,
                                 const std::vector<std::string>& blocks);
+    // GetData as a host calls it on a data-ready notice (the handle of none here); its result.
+    int32_t GetData();
     // The rows added since the last call, each as "NAME=Type:text" lines (the time stamp without
     // its value), and empties the list as a host does.
     std::vector<std::vector<std::string>> TakeRows();
