@@ -79,6 +79,16 @@ void TSerialPortDM::ExportRow(TWebrillClient& session, TzunParamsList* rows) {
     if (row.View().Count() > 0 && rows != nullptr) abi::ParamsList(rows).AppendRow(row.Raw());
 }
 
+std::vector<std::unique_ptr<TCustomParserClient>> TSerialPortDM::TakeDoneSessions() {
+    std::vector<std::unique_ptr<TCustomParserClient>> done;
+    auto sessions = FWebrillClients.LockListForWrite();
+    for (size_t i = sessions->size(); i-- > 0;) {
+        if ((*sessions)[i]->Done && !(*sessions)[i]->RequestText.empty())
+            done.emplace_back(sessions->Extract(i));
+    }
+    return done;
+}
+
 void TSerialPortDM::CheckClientsTimer() {
     platform::WriteGuard processing(FOwner.ProcessingLock);
     CheckClients.Stop();
