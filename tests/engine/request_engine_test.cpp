@@ -157,6 +157,25 @@ TEST(RequestEngineTest, StateChangesMakeKeepAndFreeTheDataSourceComponents) {
     EXPECT_TRUE(names().empty());
 }
 
+TEST(RequestEngineTest, TheRequestTextOutlivesAStateChangeThatFreesItsDataSource) {
+    EngineHost host;
+    testing::CallRecord call(host.InstanceId);
+    call->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    call->DataSourceId = 2;
+    call->ClientId = 7;
+    std::string block = kGet;
+    call->Data = block.data();
+    call->DataSize = static_cast<int32_t>(block.size());
+    ASSERT_EQ(ProcessData(call.Ptr()), static_cast<int32_t>(kGetText.size()));
+    const auto* text = static_cast<const char*>(call->Data);
+    testing::CallRecord state(host.InstanceId);
+    state->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    state.Text("DATA-SOURCES-IN-CFG", "1;Port 1;Port 1 full").Int("RESULT", 1);
+    ASSERT_EQ(testing::RunCommand(state, "SET-STATE"), 0);
+    ASSERT_EQ(host.Plugin().FindDataSourceDM(2), nullptr);
+    EXPECT_EQ(std::string(text, kGetText.size()), kGetText);  // the sanitizers catch a freed text
+}
+
 TEST(RequestEngineTest, ASecondRequestOfTheSameClientOpensASecondSession) {
     EngineHost host;
     EXPECT_GT(host.Feed(1, 7, kGet).Result, 0);
