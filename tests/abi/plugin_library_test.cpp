@@ -233,7 +233,7 @@ TEST_F(PluginLibraryTest, AGetRequestInAnySplitGivesItsRowAndResponse) {
         ASSERT_EQ(result, static_cast<int32_t>(requestText.size())) << "cut at " << cut;
         EXPECT_EQ(std::string(static_cast<const char*>(call.Data), static_cast<size_t>(call.DataSize)),
                   requestText);
-        ASSERT_EQ(call.ResultType, uint32_t{WR_DATA_LIST});
+        ASSERT_EQ(+call.ResultType, uint32_t{WR_DATA_LIST});
         auto* rows = reinterpret_cast<TzunParamsList*>(call.ResultValue);
         EXPECT_EQ(LastRow(rows),
                   (std::vector<std::string>{

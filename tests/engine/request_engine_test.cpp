@@ -210,9 +210,9 @@ TEST(RequestEngineTest, TimedOutRequestsAreDroppedOrExported) {
         fetch->ModuleTypes = WR_MODULE_BIT(mttDataParser);
         fetch->DataSourceId = static_cast<uint32_t>(handle);
         EXPECT_EQ(GetData(fetch.Ptr()), 0);
-        EXPECT_EQ(fetch->DataSourceId, 1u);
-        EXPECT_EQ(fetch->ClientId, 7u);
-        EXPECT_EQ(fetch->ResultType, uint32_t{WR_DATA_LIST});
+        EXPECT_EQ(+fetch->DataSourceId, 1u);
+        EXPECT_EQ(+fetch->ClientId, 7u);
+        EXPECT_EQ(+fetch->ResultType, uint32_t{WR_DATA_LIST});
         EXPECT_EQ(reinterpret_cast<TzunParamsList*>(fetch->ResultValue), host.Plugin().OutputRows);
         const Rows rows = host.TakeRows();
         ASSERT_EQ(rows.size(), 1u);
