@@ -7,8 +7,11 @@ native=(
   build-essential cmake ninja-build pkg-config git clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libicu-dev libsqlite3-dev sqlite3 libsimpleini-dev
+  libcli11-dev libasio-dev curl
   qemu-user gcc-multilib g++-multilib
 )
+# Only for bench/e2e.sh ("bash scripts/deps.sh bench"): a load generator and a web server to compare.
+bench=(wrk nginx-light)
 # i386 builds of the libraries the plug-in and its tests link against.
 i386=(libgtest-dev:i386 libgmock-dev:i386 libpcre2-dev:i386 libicu-dev:i386 libsqlite3-dev:i386)
 
@@ -27,7 +30,9 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
-todo=$(missing "${native[@]}" "${i386[@]}")
+wanted=("${native[@]}" "${i386[@]}")
+[ "${1:-}" = bench ] && wanted+=("${bench[@]}")
+todo=$(missing "${wanted[@]}")
 if [ -n "$todo" ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq

@@ -1,0 +1,90 @@
+#include "connection.h"
+
+#include "server.h"
+
+namespace webrill::host {
+
+namespace {
+
+std::string AddressOf(const asio::ip::tcp::socket& socket) {
+    asio::error_code error;
+    const auto endpoint = socket.remote_endpoint(error);
+    if (error) return "unknown:0";
+    const std::string ip = endpoint.address().to_string();
+    return (endpoint.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+Connection::Connection(Server& server, Worker& worker, asio::ip::tcp::socket socket, uint32_t dataSourceId,
+                       uint32_t clientId)
+    : DataSourceId(dataSourceId),
+      ClientId(clientId),
+      Address(AddressOf(socket)),
+      server_(server),
+      worker_(worker),
+      socket_(std::move(socket)) {}
+
+void Connection::Start() {
+    worker_.Connections[ClientId] = shared_from_this();
+    server_.ConnectionOpened();
+    Read();
+}
+
+void Connection::Read() {
+    socket_.async_read_some(asio::buffer(buffer_),
+                            [self = shared_from_this()](asio::error_code error, size_t size) {
+                                if (self->closed_) return;
+                                if (error) {
+                                    // The client is done sending; what the plug-in still sends goes out
+                                    // first.
+                                    if (self->writes_.empty() && !self->writing_) {
+                                        self->Close();
+                                    } else {
+                                        self->closeRequested_ = true;
+                                    }
+                                    return;
+                                }
+                                self->server_.Feed(self->worker_, *self, self->buffer_.data(), size);
+                                if (!self->closeRequested_ && !self->closed_) self->Read();
+                            });
+}
+
+void Connection::QueueWrite(std::string bytes) {
+    if (closed_ || bytes.empty()) return;
+    writes_.push_back(std::move(bytes));
+    if (!writing_) WriteNext();
+}
+
+void Connection::CloseAfterWrites() {
+    closeRequested_ = true;
+    if (!writing_ && writes_.empty()) Close();
+}
+
+void Connection::WriteNext() {
+    if (writes_.empty()) {
+        writing_ = false;
+        if (closeRequested_) Close();
+        return;
+    }
+    writing_ = true;
+    asio::async_write(socket_, asio::buffer(writes_.front()),
+                      [self = shared_from_this()](asio::error_code error, size_t) {
+                          if (self->closed_) return;
+                          if (error) return self->Close();
+                          self->writes_.pop_front();
+                          self->WriteNext();
+                      });
+}
+
+void Connection::Close() {
+    if (closed_) return;
+    closed_ = true;
+    asio::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    worker_.Connections.erase(ClientId);
+    server_.ConnectionClosed();
+}
+
+}  // namespace webrill::host

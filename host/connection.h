@@ -1,0 +1,46 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace webrill::host {
+
+class Server;
+class Worker;
+
+// One client's TCP connection, used only on its worker's thread.
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(Server& server, Worker& worker, asio::ip::tcp::socket socket, uint32_t dataSourceId,
+               uint32_t clientId);
+
+    const uint32_t DataSourceId;
+    const uint32_t ClientId;
+    const std::string Address;  // "ip:port"
+
+    void Start();
+    void QueueWrite(std::string bytes);
+    // "<<CLOSE>>": no more reading; the connection closes once what was queued has gone out.
+    void CloseAfterWrites();
+    void Close();
+
+  private:
+    void Read();
+    void WriteNext();
+
+    Server& server_;
+    Worker& worker_;
+    asio::ip::tcp::socket socket_;
+    std::array<char, 16384> buffer_{};
+    std::deque<std::string> writes_;
+    bool writing_ = false;
+    bool closeRequested_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace webrill::host

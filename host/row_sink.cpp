@@ -1,0 +1,196 @@
+#include "row_sink.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace webrill::host {
+
+namespace {
+
+constexpr auto kRetryPause = std::chrono::milliseconds(100);
+constexpr int kRetriesWhenClosing = 50;
+
+class SqliteSink : public RowSink {
+  public:
+    ~SqliteSink() override {
+        Close();
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+
+    bool Open(const std::string& path, std::string& error) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK) {
+            error = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+            return false;
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        const char* setup =
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+            "CREATE TABLE IF NOT EXISTS rows(id INTEGER PRIMARY KEY, received_at TEXT, data_source_id "
+            "INTEGER,"
+            " client_id INTEGER, fields TEXT);";
+        if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(
+                db_, "INSERT INTO rows(received_at, data_source_id, client_id, fields) VALUES(?,?,?,?)", -1,
+                &insert_, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        StartWriter();
+        return true;
+    }
+
+  protected:
+    void StoreBatch(const std::vector<StoredRow>& batch) override {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            for (const StoredRow& row : batch) {
+                sqlite3_reset(insert_);
+                sqlite3_bind_text(insert_, 1, row.ReceivedAt.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(insert_, 2, row.DataSourceId);
+                sqlite3_bind_int64(insert_, 3, row.ClientId);
+                sqlite3_bind_text(insert_, 4, row.FieldsJson.c_str(), static_cast<int>(row.FieldsJson.size()),
+                                  SQLITE_TRANSIENT);
+                if (sqlite3_step(insert_) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+            }
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+  private:
+    void Exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+class JsonlSink : public RowSink {
+  public:
+    ~JsonlSink() override {
+        Close();
+        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    }
+
+    bool Open(const std::string& path, std::string& error) {
+        file_ = path == "-" ? stdout : std::fopen(path.c_str(), "a");
+        if (file_ == nullptr) {
+            error = "cannot open " + path + " for writing";
+            return false;
+        }
+        StartWriter();
+        return true;
+    }
+
+  protected:
+    void StoreBatch(const std::vector<StoredRow>& batch) override {
+        std::string lines;
+        for (const StoredRow& row : batch) {
+            lines += "{\"received_at\":" + JsonString(row.ReceivedAt) +
+                     ",\"data_source_id\":" + std::to_string(row.DataSourceId) +
+                     ",\"client_id\":" + std::to_string(row.ClientId) + ",\"fields\":" + row.FieldsJson +
+                     "}\n";
+        }
+        // A batch is written whole or tried again whole; a short write would store part of it twice.
+        const long before = std::ftell(file_);
+        if (std::fwrite(lines.data(), 1, lines.size(), file_) != lines.size() || std::fflush(file_) != 0) {
+            if (before >= 0 && file_ != stdout) std::fseek(file_, before, SEEK_SET);
+            throw std::runtime_error("cannot write the rows file");
+        }
+    }
+
+  private:
+    FILE* file_ = nullptr;
+};
+
+}  // namespace
+
+RowSink::~RowSink() {
+    Close();
+}
+
+void RowSink::StartWriter() {
+    writer_ = std::thread([this] { WriterLoop(); });
+}
+
+void RowSink::Write(std::vector<StoredRow> rows) {
+    if (rows.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (StoredRow& row : rows)
+            queued_.push_back(std::move(row));
+    }
+    changed_.notify_one();
+}
+
+void RowSink::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_one();
+    if (writer_.joinable()) writer_.join();
+}
+
+uint64_t RowSink::Stored() {
+    std::lock_guard lock(mutex_);
+    return stored_;
+}
+
+void RowSink::WriterLoop() {
+    std::unique_lock lock(mutex_);
+    int failures = 0;
+    for (;;) {
+        changed_.wait(lock, [&] { return closing_ || !queued_.empty(); });
+        if (queued_.empty()) return;  // closing, and everything is stored
+        std::vector<StoredRow> batch;
+        batch.swap(queued_);
+        lock.unlock();
+        bool storedBatch = false;
+        try {
+            StoreBatch(batch);
+            storedBatch = true;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "webrill-host: [error] storing %zu rows failed: %s\n", batch.size(),
+                         error.what());
+        }
+        lock.lock();
+        if (storedBatch) {
+            stored_ += batch.size();
+            failures = 0;
+            continue;
+        }
+        // Put the batch back in front of what came meanwhile and try again after a pause.
+        batch.insert(batch.end(), std::make_move_iterator(queued_.begin()),
+                     std::make_move_iterator(queued_.end()));
+        queued_.swap(batch);
+        if (closing_ && ++failures > kRetriesWhenClosing) {
+            std::fprintf(stderr, "webrill-host: [error] %zu rows could not be stored\n", queued_.size());
+            return;
+        }
+        changed_.wait_for(lock, kRetryPause);
+    }
+}
+
+std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, std::string& error) {
+    auto sink = std::make_unique<SqliteSink>();
+    if (!sink->Open(path, error)) return nullptr;
+    return sink;
+}
+
+std::unique_ptr<RowSink> OpenJsonlSink(const std::string& path, std::string& error) {
+    auto sink = std::make_unique<JsonlSink>();
+    if (!sink->Open(path, error)) return nullptr;
+    return sink;
+}
+
+}  // namespace webrill::host

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "stored_rows.h"
+
+namespace webrill::host {
+
+// Where rows go. Write only queues them: one writer thread stores them in batches, so a slow disk
+// never stalls the threads that parse. A batch that fails is kept and tried again.
+class RowSink {
+  public:
+    virtual ~RowSink();
+    void Write(std::vector<StoredRow> rows);
+    // Stores everything queued, then stops the writer.
+    void Close();
+    uint64_t Stored();
+
+  protected:
+    void StartWriter();
+    // Stores the whole batch or throws.
+    virtual void StoreBatch(const std::vector<StoredRow>& batch) = 0;
+
+  private:
+    void WriterLoop();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<StoredRow> queued_;
+    bool closing_ = false;
+    uint64_t stored_ = 0;
+    std::thread writer_;
+};
+
+// SQLite in WAL mode: table rows(id, received_at, data_source_id, client_id, fields).
+std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, std::string& error);
+// One JSON object per line; "-" is standard output.
+std::unique_ptr<RowSink> OpenJsonlSink(const std::string& path, std::string& error);
+
+}  // namespace webrill::host

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "host_options.h"
+#include "host_window.h"
+#include "plugin_library.h"
+#include "row_sink.h"
+
+namespace webrill::host {
+
+class Connection;
+
+// A thread with its own plug-in instance: every block of its connections and every GetData of its
+// instance run in order on it, so the rows list is read only while the plug-in is not filling it.
+class Worker {
+  public:
+    Worker(const PluginExports& exports, uint32_t index);
+
+    asio::io_context Io;
+    PluginInstance Instance;
+    std::unordered_map<uint32_t, std::shared_ptr<Connection>> Connections;  // by client id, on the thread
+};
+
+// Listens, feeds the plug-in, answers clients as it says and stores its rows.
+class Server {
+  public:
+    Server(const HostOptions& options, const PluginExports& exports, RowSink& sink);
+    ~Server();
+
+    // Binds the listeners and loads one instance per worker; false with the reason in error.
+    bool Start(std::string& error);
+    // The variables the plug-in declares (ITEMS of the first instance), before Run.
+    std::string ItemsText();
+    // Serves until SIGINT or SIGTERM, then shuts down in order.
+    void Run();
+
+    // The host functions of the plug-in land here (any thread).
+    void Send(uint32_t hostContext, uint32_t clientId, std::string bytes);
+    void RequestClose(uint32_t hostContext, uint32_t clientId);
+
+    void Feed(Worker& worker, Connection& connection, const char* bytes, size_t size);
+    void ConnectionOpened() { ++openConnections_; }
+    void ConnectionClosed() { --openConnections_; }
+    bool Quiet() const { return options_.Quiet; }
+
+  private:
+    void LoadInstance(Worker& worker, const std::string& dataSources);
+    void Accept(size_t listener);
+    void OnWindowMessage(const HostWindow::Message& message);
+    void PrintLogText(const std::string& text);
+    void FetchRows(Worker& worker, uint32_t handle);
+    void Shutdown();
+    void StoreRows(const TPluginCallRec& rec, uint32_t dataSourceId, uint32_t clientId);
+    Worker* WorkerOf(uint32_t hostContext);
+
+    const HostOptions& options_;
+    const PluginExports& exports_;
+    RowSink& sink_;
+    asio::io_context mainIo_;
+    std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::thread> threads_;
+    std::unique_ptr<HostWindow> window_;
+    std::atomic<uint32_t> nextClientId_{0};
+    std::atomic<size_t> nextWorker_{0};
+    std::atomic<int> openConnections_{0};
+};
+
+// The server the exported host functions talk to; none outside Run.
+void SetActiveServer(Server* server);
+Server* ActiveServer();
+
+}  // namespace webrill::host

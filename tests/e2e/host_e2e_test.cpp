@@ -1,0 +1,210 @@
+// webrill-host with real clients on loopback: responses byte for byte, rows in SQLite, time-outs,
+// load, and a shutdown under load.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "host_process.h"
+
+namespace webrill::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Page403(const std::string& escapedTarget) {
+    return "<HTML><HEAD><TITLE>403 Forbidden</TITLE></HEAD><BODY><H1>403 Forbidden</H1>The requested URL " +
+           escapedTarget + " is Forbidden on this server.<P></BODY></HTML>\r\n";
+}
+
+std::string Response(const std::string& status, const std::string& type, const std::string& body) {
+    return "HTTP/1.1 " + status +
+           "\r\nServer: Webrill for Quorels\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nAccept-Ranges: none\r\nCache-Control: no-cache\r\nConnection: close\r\nContent-Type: " +
+           type + "\r\n\r\n" + body;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class HostE2ETest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/webrill-e2e-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Rows stored once the host has stopped.
+    std::vector<std::string> RowsAfterStop(HostProcess& host) {
+        EXPECT_EQ(host.Stop(), 0) << host.Stderr();
+        return StoredFields(host.DbFile());
+    }
+
+    fs::path folder;
+};
+
+TEST_F(HostE2ETest, AnswersAndStoresGetPostAndHead) {
+    HostProcess host(folder, {});
+    const std::string base = "http://127.0.0.1:" + std::to_string(host.Port());
+    EXPECT_EQ(Curl("-i '" + base + "/sensor?id=42&temp=21.5'"),
+              Response("403 Forbidden", "text/html", Page403("/sensor?id=42&amp;temp=21.5")));
+    EXPECT_EQ(Curl("-i -d 'a=1&b=two+words' " + base + "/form"),
+              Response("403 Forbidden", "text/html", Page403("/form")));
+    // A HEAD request gets the whole response, body included; curl shows its header only.
+    const std::string head = Response("403 Forbidden", "text/html", Page403("/head"));
+    EXPECT_EQ(Curl("-i -I " + base + "/head"), head.substr(0, head.find("\r\n\r\n") + 4));
+    const auto rows = RowsAfterStop(host);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(Has(rows[0], "\"HTTP-METHOD\":\"GET\",\"HTTP-REQ-URI\":\"/sensor?id=42&temp=21.5\","))
+        << rows[0];
+    EXPECT_TRUE(Has(rows[0], "\"id\":\"42\",\"temp\":\"21.5\"")) << rows[0];
+    EXPECT_TRUE(Has(rows[0], "\"DATA_SOURCE_ID\":1,")) << rows[0];
+    EXPECT_TRUE(Has(rows[0], "\"DATE_TIME_STAMP\":\"20")) << rows[0];
+    EXPECT_TRUE(Has(rows[1], "\"a\":\"1\",\"b\":\"two words\"")) << rows[1];
+    EXPECT_TRUE(Has(rows[2], "\"HTTP-METHOD\":\"HEAD\"")) << rows[2];
+}
+
+TEST_F(HostE2ETest, SlowWritesChunkedUploadsAndContinue) {
+    HostProcess host(folder, {{"Response type", "3"}});
+    const std::string ok = Response("200 OK", "text/plain", "OK\r\n");
+    EXPECT_EQ(Exchange(host.Port(), {"GET /slow?s=1 HT", "TP/1.1\r\nHo", "st: x\r\n\r", "\n"}, 50), ok);
+    fs::path body = folder / "body.txt";
+    std::ofstream(body) << "c=" << std::string(3000, 'z');
+    const std::string base = "http://127.0.0.1:" + std::to_string(host.Port());
+    EXPECT_EQ(
+        Curl("-i -H 'Transfer-Encoding: chunked' --data-binary @" + body.string() + " " + base + "/chunked"),
+        ok);
+    // curl waits up to a second for "100 Continue" before it sends an announced body.
+    EXPECT_EQ(Curl("-i -H 'Expect: 100-continue' --data-binary @" + body.string() + " " + base + "/continue"),
+              "HTTP/1.1 100 Continue\r\n\r\n" + ok);
+    const auto rows = RowsAfterStop(host);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(Has(rows[0], "\"s\":\"1\",\"Host\":\"x\"")) << rows[0];
+    EXPECT_TRUE(Has(rows[1], "\"c\":\"" + std::string(3000, 'z') + "\"")) << rows[1].substr(0, 300);
+    EXPECT_TRUE(Has(rows[2], "\"c\":\"" + std::string(3000, 'z') + "\"")) << rows[2].substr(0, 300);
+}
+
+TEST_F(HostE2ETest, PartialRequestsAreExportedAndInvalidMethodsLogged) {
+    HostProcess host(folder, {{"Request timeout", "100"}, {"Parse invalid requests", "True"}});
+    // No answer for a timed-out request: the client gives up sending and waits for the close.
+    EXPECT_EQ(Exchange(host.Port(), {"GET /partial?p=7 HTTP/1.1\r\nHost: h\r\n"}, 0, true), "");
+    EXPECT_EQ(Exchange(host.Port(), {"PUT /x HTTP/1.1\r\n\r\n"}, 0, true), "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (StoredFields(host.DbFile()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto rows = RowsAfterStop(host);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(Has(rows[0], "\"HTTP-REQ-URI\":\"/partial?p=7\",\"HTTP-PROTOCOL\":\"HTTP/1.1\",\"p\":\"7\""))
+        << rows[0];
+    const std::string log = host.Stderr();
+    EXPECT_TRUE(Has(log, "[problem] Webrill. Invalid request method \"PUT\" from 127.0.0.1:")) << log;
+    EXPECT_TRUE(Has(log, "[problem] Webrill. Partial request from 127.0.0.1:")) << log;
+}
+
+TEST_F(HostE2ETest, SixteenClientsSendingSixteenThousandRequestsGiveSixteenThousandRows) {
+    HostProcess host(folder, {});
+    constexpr int kClients = 16, kRequestsEach = 1000;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < kRequestsEach; ++i) {
+                const std::string reply = Exchange(
+                    host.Port(),
+                    {"GET /load?c=" + std::to_string(c) + "&i=" + std::to_string(i) + " HTTP/1.1\r\n\r\n"});
+                if (reply.rfind("HTTP/1.1 403 Forbidden", 0) == 0) ++answered;
+            }
+        });
+    }
+    for (auto& client : clients)
+        client.join();
+    EXPECT_EQ(answered, kClients * kRequestsEach);
+    const auto rows = RowsAfterStop(host);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kClients * kRequestsEach));
+    std::set<std::string> distinct;
+    for (const std::string& row : rows)
+        distinct.insert(row.substr(row.find("\"HTTP-REQ-URI\"")));
+    EXPECT_EQ(distinct.size(), rows.size());
+}
+
+TEST_F(HostE2ETest, ShutdownUnderLoadLosesNoAnsweredRequest) {
+    HostProcess host(folder, {});
+    std::atomic<bool> sending{true};
+    std::vector<std::vector<std::string>> answered(8);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; sending && i < 100000; ++i) {
+                const std::string target = "/down?c=" + std::to_string(c) + "&i=" + std::to_string(i);
+                const std::string reply = Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"});
+                if (reply == "(no connection)") break;
+                if (reply.rfind("HTTP/1.1 403", 0) == 0 && reply.size() > 200) answered[c].push_back(target);
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto rows = RowsAfterStop(host);
+    sending = false;
+    for (auto& client : clients)
+        client.join();
+    std::set<std::string> stored;
+    for (const std::string& row : rows) {
+        const size_t at = row.find("\"HTTP-REQ-URI\":\"") + 16;
+        stored.insert(row.substr(at, row.find('"', at) - at));
+    }
+    EXPECT_EQ(stored.size(), rows.size());  // none twice
+    size_t total = 0;
+    for (const auto& targets : answered) {
+        total += targets.size();
+        for (const std::string& target : targets)
+            EXPECT_TRUE(stored.count(target)) << target;
+    }
+    EXPECT_GT(total, 0u);
+}
+
+TEST_F(HostE2ETest, CommandLineMistakesGiveOneLineAndStatusTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--listen", "localhost"}, "has no port"},
+        {{"--listen", "nowhere:80"}, "is not an IP address"},
+        {{"--listen", "127.0.0.1:70000"}, "is not a port"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--ini", "/no/such/folder/webrill.ini"},
+         "--ini /no/such/folder/webrill.ini: its folder does not exist"},
+        {{"--db", "/no/such/folder/rows.sqlite"},
+         "--db /no/such/folder/rows.sqlite: its folder does not exist"},
+        {{"--plugin", "/no/such/webrill.so"}, "--plugin /no/such/webrill.so: no such file"},
+        {{"--bogus"}, "--bogus"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = RunHost(c.arguments, folder);
+        EXPECT_EQ(run.Status, 2) << c.message;
+        EXPECT_TRUE(Has(run.Err, c.message)) << run.Err;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    }
+    const Finished help = RunHost({"--help"}, folder);
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(Has(help.Out, "Example: --listen")) << help.Out;
+}
+
+TEST_F(HostE2ETest, ItemsAndOptionsCommands) {
+    std::ofstream(folder / "webrill.ini")
+        << "[Common]\nParser config=Temperature|T|6|Float||||||t=(%5Cd%2B)|1|%0D%0A\n";
+    const Finished items = RunHost({"items", "--ini", "webrill.ini"}, folder);
+    EXPECT_EQ(items.Status, 0) << items.Err;
+    EXPECT_TRUE(Has(items.Out, "Client ID|CLIENTID|Integer|\r\nTemperature (T)|T|Float|0")) << items.Out;
+    const Finished options = RunHost({"options", "--ini", "webrill.ini"}, folder);
+    EXPECT_EQ(options.Status, 1);
+    EXPECT_TRUE(Has(options.Err, "no options dialog")) << options.Err;
+}
+
+}  // namespace
+}  // namespace webrill::e2e

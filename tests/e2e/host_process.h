@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace webrill::e2e {
+
+// webrill-host run as a child process in a folder of its own, with its settings file and row store
+// there; its listening ports are read from its first lines of output.
+class HostProcess {
+  public:
+    // settings: stored names and values for the INI file; arguments: more command-line arguments.
+    HostProcess(const std::filesystem::path& folder, const std::map<std::string, std::string>& settings,
+                std::vector<std::string> arguments = {});
+    ~HostProcess();
+
+    uint16_t Port(size_t dataSource = 1) const { return ports_.at(dataSource - 1); }
+    // SIGTERM, then waits for the exit status.
+    int Stop();
+    std::string Stderr() const;
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path DbFile() const { return folder_ / "rows.sqlite"; }
+
+  private:
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    std::vector<uint16_t> ports_;
+};
+
+// Runs webrill-host with these arguments to its end: the exit status, standard output and error.
+struct Finished {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+Finished RunHost(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+
+// curl with these arguments; what it printed.
+std::string Curl(const std::string& arguments);
+
+// A raw client: connects, sends the pieces with a pause between them, optionally closes its sending
+// side, and reads until the host closes the connection (or five seconds pass).
+std::string Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs = 0,
+                     bool shutWrite = false);
+
+// The fields column of every stored row, in order.
+std::vector<std::string> StoredFields(const std::filesystem::path& db);
+
+}  // namespace webrill::e2e
