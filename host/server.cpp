@@ -197,7 +197,7 @@ void Server::RequestClose(uint32_t hostContext, uint32_t clientId) {
 
 void Server::OnWindowMessage(const HostWindow::Message& message) {
     Worker* worker = WorkerOf(message.WParam);
-    if (worker == nullptr) return;
+    if (worker == nullptr || releasing_) return;
     if (message.Msg == WR_MSG_DATA_READY) {
         const auto handle = static_cast<uint32_t>(message.LParam);
         asio::post(worker->Io, [this, worker, handle] { FetchRows(*worker, handle); });
@@ -240,6 +240,7 @@ void Server::Shutdown() {
     const auto deadline = std::chrono::steady_clock::now() + kDrainTime;
     while (openConnections_ > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kDrainPoll);
+    releasing_ = true;
     for (auto& worker : workers_) {
         std::promise<void> done;
         asio::post(worker->Io, [this, &worker, &done] {

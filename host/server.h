@@ -65,14 +65,18 @@ class Server {
     const HostOptions& options_;
     const PluginExports& exports_;
     RowSink& sink_;
+    // Declared in this order so that the listeners' pending accepts, which hold sockets of the
+    // workers' contexts, go before the workers.
+    std::vector<std::unique_ptr<Worker>> workers_;
     asio::io_context mainIo_;
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
-    std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<std::thread> threads_;
     std::unique_ptr<HostWindow> window_;
     std::atomic<uint32_t> nextClientId_{0};
     std::atomic<size_t> nextWorker_{0};
     std::atomic<int> openConnections_{0};
+    // Set once the instances are being released: a late message must not make a new instance.
+    std::atomic<bool> releasing_{false};
 };
 
 // The server the exported host functions talk to; none outside Run.
