@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Requests per second of webrill-host (the 403 page, every row stored in SQLite) and, in the same
+# run, of nginx answering 403 and logging the request line, query and headers; both on loopback
+# with the same wrk threads, connections and duration. Both close the connection after each
+# response (webrill's answer says "Connection: close"; nginx gets keepalive_timeout 0).
+# Usage: bash bench/e2e.sh [SECONDS] [CONNECTIONS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds=${1:-10}
+connections=${2:-16}
+threads=2
+
+bash "$root/scripts/deps.sh" bench
+cmake -S "$root" --preset default >/dev/null
+cmake --build "$root/build/default" --parallel 2 >/dev/null
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+target='/sensor?id=42&temp=21.5'
+
+free_port() { # a port nothing answers on
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  done
+}
+
+rps() { # URL -> requests per second measured by wrk
+  wrk -t"$threads" -c"$connections" -d"${seconds}s" "$1" | awk '/Requests\/sec/ {print $2}'
+}
+
+host_port=$(free_port)
+(cd "$work" && exec "$root/build/default/bin/webrill-host" --listen "127.0.0.1:$host_port" --threads "$threads" \
+  --quiet --ini "$work/webrill.ini" --db "$work/rows.sqlite" >"$work/host.out" 2>"$work/host.err") &
+host_pid=$!
+
+nginx_port=$(free_port)
+cat >"$work/nginx.conf" <<CONF
+worker_processes $threads;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 4096; }
+http {
+  log_format request '\$request_method \$request_uri \$server_protocol \$query_string "\$http_host" "\$http_user_agent" "\$http_accept"';
+  access_log $work/access.log request;
+  keepalive_timeout 0;
+  server { listen 127.0.0.1:$nginx_port; location / { return 403; } }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+sleep 1
+
+webrill=$(rps "http://127.0.0.1:$host_port$target")
+nginx_rps=$(rps "http://127.0.0.1:$nginx_port$target")
+kill -TERM "$host_pid"
+wait "$host_pid" || true
+rows=$(sqlite3 "$work/rows.sqlite" 'SELECT count(*) FROM rows')
+
+echo "wrk: $threads threads, $connections connections, ${seconds}s each, GET $target"
+echo "webrill-host: $webrill requests/s ($rows rows stored)"
+echo "nginx:        $nginx_rps requests/s"
+awk -v a="$webrill" -v b="$nginx_rps" 'BEGIN { printf "ratio webrill/nginx: %.2f\n", a / b }'
