@@ -168,6 +168,27 @@ TEST_F(HostE2ETest, ShutdownUnderLoadLosesNoAnsweredRequest) {
     EXPECT_GT(total, 0u);
 }
 
+TEST_F(HostE2ETest, NamedListenersAndJsonLines) {
+    HostProcess host(
+        folder, {},
+        {"--listen", "front=127.0.0.1:0", "--listen", "back=127.0.0.1:0", "--jsonl", "rows.jsonl"});
+    EXPECT_EQ(Exchange(host.Port(2), {"GET /b?x=\xE4 HTTP/1.1\r\n\r\n"}).substr(0, 22),
+              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(Exchange(host.Port(1), {"GET /a?x=%C3%A4 HTTP/1.1\r\n\r\n"}).substr(0, 22),
+              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(host.Stop(), 0) << host.Stderr();
+    std::ifstream file(folder / "rows.jsonl");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(Has(lines[0], "\"data_source_id\":2,")) << lines[0];
+    EXPECT_TRUE(Has(lines[0], "\"DATA_SOURCE_FULL_NAME\":\"back on 127.0.0.1:")) << lines[0];
+    EXPECT_TRUE(Has(lines[0], "\"x\":\"\xC3\xA4\"")) << lines[0];  // a Windows-1252 byte, stored as UTF-8
+    EXPECT_TRUE(Has(lines[1], "\"data_source_id\":1,")) << lines[1];
+    EXPECT_TRUE(Has(lines[1], "\"x\":\"\xC3\xA4\"")) << lines[1];  // UTF-8 stays UTF-8
+}
+
 TEST_F(HostE2ETest, CommandLineMistakesGiveOneLineAndStatusTwo) {
     const struct {
         std::vector<std::string> arguments;
