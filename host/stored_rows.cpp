@@ -97,23 +97,9 @@ std::string JsonString(std::string_view utf8) {
 }
 
 std::string IsoLocalTime(double oleDate) {
-    const double whole = std::trunc(oleDate);
-    auto ms = static_cast<int64_t>(std::llround(std::fabs(oleDate - whole) * 86400000.0));
-    auto days = static_cast<int64_t>(whole);
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        days += oleDate < 0 ? -1 : 1;
-    }
-    // Days from the OLE epoch to a civil date (proleptic Gregorian).
-    const int64_t z = days - 25569 + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+    const abi::OleDateParts parts = abi::SplitOleDate(oleDate);
+    const int64_t year = parts.Year, ms = parts.Milliseconds;
+    const unsigned month = parts.Month, day = parts.Day;
     char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u", static_cast<long long>(year), month,
                   day, static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),

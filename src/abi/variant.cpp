@@ -73,32 +73,11 @@ std::string CurrencyText(int64_t tenThousandths) {
     return text;
 }
 
-// Days since 1899-12-30 (the OLE epoch) to a civil date (proleptic Gregorian).
-void CivilFromOleDays(int64_t oleDays, int64_t& year, unsigned& month, unsigned& day) {
-    const int64_t z = oleDays - 25569 + 719468;  // 25569: 1899-12-30 .. 1970-01-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 std::string DateText(double oleDate) {
     if (!std::isfinite(oleDate) || std::fabs(oleDate) > 2958466.0) return RealText(oleDate);
-    // The fraction's magnitude is the time of day, also for dates before the epoch.
-    const double whole = std::trunc(oleDate);
-    auto ms = static_cast<int64_t>(std::llround(std::fabs(oleDate - whole) * 86400000.0));
-    auto days = static_cast<int64_t>(whole);
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        days += oleDate < 0 ? -1 : 1;
-    }
-    int64_t year;
-    unsigned month, day;
-    CivilFromOleDays(days, year, month, day);
+    const OleDateParts parts = SplitOleDate(oleDate);
+    const int64_t year = parts.Year, ms = parts.Milliseconds;
+    const unsigned month = parts.Month, day = parts.Day;
     char buffer[48];
     const auto seconds = ms / 1000;
     if (seconds == 0) {
@@ -112,6 +91,29 @@ std::string DateText(double oleDate) {
 }
 
 }  // namespace
+
+OleDateParts SplitOleDate(double oleDate) {
+    // The fraction's magnitude is the time of day, also for dates before the epoch.
+    const double whole = std::trunc(oleDate);
+    OleDateParts parts;
+    parts.Milliseconds = static_cast<int64_t>(std::llround(std::fabs(oleDate - whole) * 86400000.0));
+    auto days = static_cast<int64_t>(whole);
+    if (parts.Milliseconds >= 86400000) {
+        parts.Milliseconds -= 86400000;
+        days += oleDate < 0 ? -1 : 1;
+    }
+    // Days since 1899-12-30 to a civil date (proleptic Gregorian); 25569 is 1970-01-01.
+    const int64_t z = days - 25569 + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    parts.Day = doy - (153 * mp + 2) / 5 + 1;
+    parts.Month = mp < 10 ? mp + 3 : mp - 9;
+    parts.Year = static_cast<int64_t>(yoe) + era * 400 + (parts.Month <= 2 ? 1 : 0);
+    return parts;
+}
 
 void VarClear(TVariant& value) {
     if (value.VType == WR_VT_BSTR) {

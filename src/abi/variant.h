@@ -34,6 +34,16 @@ std::string VarToText(const TVariant& value);
 // Booleans -1/0, empty 0, text by the platform integer reading. Throws EVariantError otherwise.
 int32_t VarToInt32(const TVariant& value);
 
+// The civil date and the milliseconds of the day of an OLE date (days since 1899-12-30, the time
+// of day as the fraction's magnitude).
+struct OleDateParts {
+    int64_t Year = 0;
+    unsigned Month = 0;
+    unsigned Day = 0;
+    int64_t Milliseconds = 0;
+};
+OleDateParts SplitOleDate(double oleDate);
+
 // Owns one variant (RAII over VarClear/VarCopy).
 class Variant {
   public:
