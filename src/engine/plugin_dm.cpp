@@ -7,6 +7,8 @@
 #include "platform/tick_count.h"
 #include "settings/settings_bridge.h"
 #include "texts/language_translator.h"
+#include "ui/front_end_loader.h"
+#include "ui/options_dialog.h"
 
 namespace webrill::engine {
 
@@ -25,6 +27,12 @@ TaPlugin::TaPlugin(const TPluginCallRec& rec) : TzunPlugin(rec) {
     OnLoadSettingsNow = [this](TzunPlugin&) { zunPluginLoadSettingsNow(); };
     OnProcessData = [this](TzunPlugin&, TPluginCallRec& rec, int32_t& result) {
         zunPluginProcessData(rec, result);
+    };
+    OnShowOptionsDialog = [this](TzunPlugin&, TPluginCallRec& rec, bool& success) {
+        zunPluginShowOptionsDialog(rec, success);
+    };
+    MakeDialogFrontEnd = [this](std::string& reason) {
+        return ui::LoadFrontEnd(ModuleFolder + ui::kFrontEndModuleName, reason);
     };
     OnGetData = [this](TzunPlugin&, TPluginCallRec&, int32_t& result) {
         HandOverPendingRows();
@@ -184,6 +192,32 @@ void TaPlugin::ReleaseRetiredSessions() {
     platform::WriteGuard processing(ProcessingLock);
     const uint32_t now = platform::TickCount();
     std::erase_if(RetiredSessions, [&](const auto& retired) { return now - retired.first > kDoneLingerMs; });
+}
+
+void TaPlugin::zunPluginShowOptionsDialog(TPluginCallRec& rec, bool& success) {
+    success = false;
+    std::string reason;
+    std::unique_ptr<ui::IDialogFrontEnd> frontEnd = MakeDialogFrontEnd ? MakeDialogFrontEnd(reason) : nullptr;
+    if (!frontEnd) {
+        LogNow(module::kLogError, "The options dialog cannot be shown: " + reason);
+        return;
+    }
+    ui::TfrmOption form(*this, Properties, TextResources->MsgRegExpError, frontEnd->Services());
+    form.Tag = (rec.ModuleTypes & WR_MODULE_BIT(mttDataQuery)) != 0 ? 0 : 10;
+    form.Show();
+    const ui::ModalResult result = frontEnd->RunModal(form);
+    form.Close(result);
+    if (result != ui::ModalResult::OK) return;
+    success = true;
+    if (!Config) return;  // not loaded: LOAD will read what was saved
+    // The new configuration reads what the dialog saved; requests and timers see the old one until
+    // the swap, which they wait for.
+    auto config = std::make_unique<TDataSourceCfg>(*this);
+    config->Reload(kAllModuleTypes);
+    {
+        platform::WriteGuard processing(ProcessingLock);
+        Config.swap(config);
+    }
 }
 
 void RegisterPluginClass() {

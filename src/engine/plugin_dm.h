@@ -11,6 +11,7 @@
 #include "rules/rule_context.h"
 #include "rules/rule_lists.h"
 #include "texts/text_resources.h"
+#include "ui/front_end.h"
 
 namespace webrill::engine {
 
@@ -42,6 +43,9 @@ class TaPlugin : public module::TzunPlugin {
     // What the rules read of this instance: its settings, its messages, and its log, to which each
     // message goes at once as an error. Valid while Config is (between LOAD and UNLOAD).
     rules::TRuleContext RuleContext();
+    // Makes the options dialog's front end; by default from the module next to the library.
+    std::function<std::unique_ptr<ui::IDialogFrontEnd>(std::string& reason)> MakeDialogFrontEnd;
+
     // The data source's component, the last made first; none when there is none.
     TSerialPortDM* FindDataSourceDM(uint32_t dataSourceId);
 
@@ -55,6 +59,7 @@ class TaPlugin : public module::TzunPlugin {
     void zunPluginSaveSettingsNow();
     void zunPluginLoadSettingsNow();
     void zunPluginProcessData(TPluginCallRec& rec, int32_t& result);
+    void zunPluginShowOptionsDialog(TPluginCallRec& rec, bool& success);
     void HandOverPendingRows();
     void ReleaseRetiredSessions();
 };

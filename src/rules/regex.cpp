@@ -40,7 +40,9 @@ CompiledPattern::CompiledPattern(std::string_view pattern) {
                           PCRE2_CASELESS | PCRE2_DOTALL, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (code_ == nullptr) {
-        error_ = "Compile error (offset " + std::to_string(errorOffset) + "): " + EngineMessage(errorCode);
+        errorDescription_ = EngineMessage(errorCode);
+        errorOffset_ = errorOffset;
+        error_ = "Compile error (offset " + std::to_string(errorOffset) + "): " + errorDescription_;
         return;
     }
     pcre2_jit_compile(Code(code_), PCRE2_JIT_COMPLETE);  // the interpreter serves where JIT is missing

@@ -25,6 +25,9 @@ class CompiledPattern {
     bool Valid() const { return code_ != nullptr; }
     // "Compile error (offset N): description" for a pattern that does not compile.
     const std::string& Error() const { return error_; }
+    // The engine's description of the compile error and the offset where it was found.
+    const std::string& ErrorDescription() const { return errorDescription_; }
+    size_t ErrorOffset() const { return errorOffset_; }
 
     struct Match {
         size_t Start = 0;
@@ -46,6 +49,8 @@ class CompiledPattern {
     void* code_ = nullptr;
     void* matchContext_ = nullptr;
     std::string error_;
+    std::string errorDescription_;
+    size_t errorOffset_ = 0;
 };
 
 // The pattern a rule carries, compiled when its list was built; a rule that carries none (made

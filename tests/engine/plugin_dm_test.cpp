@@ -14,8 +14,10 @@
 #include "rules/filters.h"
 #include "rules/parser_items.h"
 #include "support/message_window.h"
+#include "support/scripted_services.h"
 #include "support/temp_folder.h"
 #include "support/test_host.h"
+#include "ui/options_dialog.h"
 
 namespace webrill::engine {
 namespace {
@@ -160,6 +162,64 @@ TEST_F(PluginDMTest, TheRulesLogToTheHostAtOnceAsErrors) {
             "\x01Webrill. An invalid regular expression ( [missing closing parenthesis]. Please, use "
             "valid regexp syntax.",
             "\x01Webrill. Error occurred while parameter formatting ('abc' is not a valid integer value)"}));
+}
+
+// A front end that sets the maximum request size in the dialog and presses OK (or Cancel).
+class ScriptedFrontEnd : public ui::IDialogFrontEnd {
+  public:
+    explicit ScriptedFrontEnd(bool accept) : accept_(accept) {}
+    ui::IDialogServices& Services() override { return services_; }
+    ui::ModalResult RunModal(ui::IOptionsDialog& dialog) override {
+        static_cast<ui::TSpinEdit*>(dialog.FindControl("spMaxSize"))->Value = 1024;
+        dialog.Command(accept_ ? "btnOK" : "btnCancel");
+        return accept_ ? ui::ModalResult::OK : ui::ModalResult::Cancel;
+    }
+
+  private:
+    bool accept_;
+    testing::ScriptedServices services_;
+};
+
+TEST_F(PluginDMTest, TheOptionsDialogSavesAndEveryInstanceOfTheSettingsReloads) {
+    const fs::path ini = folder / "shared.ini";
+    testing::TestMessageWindow window;
+    for (uint32_t id : {1u, 2u}) {
+        testing::CallRecord load(id);
+        load.Text("INI-FILE", ini.string()).Int("MessagesProcessorHandle", window.Handle());
+        ASSERT_EQ(testing::RunCommand(load, "LOAD"), 0);
+    }
+    TaPlugin& plugin = Plugin();
+    auto dialog = [&](bool accept) {
+        plugin.MakeDialogFrontEnd = [accept](std::string&) {
+            return std::make_unique<ScriptedFrontEnd>(accept);
+        };
+        testing::CallRecord call(1);
+        call.Text("INI-FILE", ini.string());
+        ShowOptionsDialog(call.Ptr());
+        return call->ResultValue;
+    };
+    EXPECT_EQ(dialog(false), WR_DIALOG_NOT_ACCEPTED);
+    EXPECT_DOUBLE_EQ(plugin.Config->spMaxSize_Value, 65535);
+    EXPECT_EQ(testing::ReadFile(ini).find("Max request size"), std::string::npos);  // the placement only
+    EXPECT_NE(testing::ReadFile(ini).find("Width="), std::string::npos);
+    EXPECT_EQ(dialog(true), WR_DIALOG_ACCEPTED);
+    EXPECT_DOUBLE_EQ(plugin.Config->spMaxSize_Value, 1024);
+    testing::CallRecord second(2);
+    auto sibling = module::Registry()->Lookup(second.Rec());
+    EXPECT_DOUBLE_EQ(dynamic_cast<TaPlugin&>(*sibling).Config->spMaxSize_Value, 1024);
+
+    plugin.MakeDialogFrontEnd = [](std::string& reason) {
+        reason = "no display";
+        return std::unique_ptr<ui::IDialogFrontEnd>();
+    };
+    testing::CallRecord call(1);
+    ShowOptionsDialog(call.Ptr());
+    EXPECT_EQ(call->ResultValue, WR_DIALOG_NOT_ACCEPTED);
+    bool logged = false;
+    for (const auto& message : window.WaitFor(1)) {
+        logged |= message.Bytes == "\x01Webrill. The options dialog cannot be shown: no display";
+    }
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the dialog's front end module and the plug-in share. The module reaches the model only
+// through these virtual functions and the controls' data: nothing else of the plug-in is exported.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/controls.h"
+#include "ui/dialog_services.h"
+
+namespace webrill::ui {
+
+struct SideBarEntry;
+struct NodeAnchor;
+
+enum class ModalResult { None, OK, Cancel };
+
+// The dialog as a front end drives it.
+class IOptionsDialog {
+  public:
+    virtual ~IOptionsDialog() = default;
+    virtual TControl& FormControl() = 0;
+    // The control of that name; its ClassName tells its kind.
+    virtual TControl* FindControl(std::string_view name) = 0;
+    virtual const std::vector<SideBarEntry>& Entries() const = 0;
+    virtual void SelectEntry(int number) = 0;
+    // A click on a button or menu item, or a change of a drop-down list, by the control's name.
+    virtual void Command(std::string_view name) = 0;
+    virtual void SelectNode(TTreeNode* node) = 0;
+    virtual void ClickValue(TTreeNode& node) = 0;
+    virtual void ChangeValue(TTreeNode& node, const std::string& value) = 0;
+    virtual bool NodeValue(const std::string& nodeText, NodeAnchor& anchor) = 0;
+    virtual std::string Text(const std::string& dialogTextName) const = 0;
+    virtual std::string ErrorToShow() const = 0;
+};
+
+// A front end: shows the dialog modally and serves its questions.
+class IDialogFrontEnd {
+  public:
+    virtual ~IDialogFrontEnd() = default;
+    virtual IDialogServices& Services() = 0;
+    // Shows the dialog until OK or Cancel; the dialog has been made with Services().
+    virtual ModalResult RunModal(IOptionsDialog& dialog) = 0;
+};
+
+// The front end module's one export: a front end, or null with the reason in reason.
+using TCreateDialogFrontEnd = IDialogFrontEnd* (*)(char* reason, size_t reasonSize);
+inline constexpr char kCreateDialogFrontEnd[] = "WebrillCreateDialogFrontEnd";
+
+}  // namespace webrill::ui

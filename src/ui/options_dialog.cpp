@@ -1,0 +1,378 @@
+#include "ui/options_dialog.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "rules/text_tokens.h"
+#include "settings/settings_bridge.h"
+#include "texts/language_translator.h"
+#include "ui/filter_grid.h"
+
+namespace webrill::ui {
+
+namespace {
+
+constexpr int32_t kSideBarWidth = 120;
+constexpr char kSideBarText[] =
+    "Parser\r\n General;0\r\n Filter;1\r\n Data parsing;2\r\n Data format;3\r\n Response;4";
+constexpr char kFileFilter[] = "Binding files (*.bnd)|*.bnd|Filter files (*.flt)|*.flt|All files (*.*)|*.*";
+
+struct DialogTextEntry {
+    const char* Name;
+    const char* Text;
+};
+constexpr DialogTextEntry kDialogTexts[] = {
+    {"MsgAttention", "Attention"},
+    {"MsgAreYousure", "Are you sure?"},
+    {"MsgClearBefore", "Do you want to clear the list before file loading?"},
+    {"MsgInvalidPar", "An invalid parameter value %s. The value must be a positive number."},
+    {"ITEMS1", "ITEMS"},
+    {"ItemName", "Item name"},
+    {"ItemType", "Parser''s type"},
+    {"ItemDataType", "Data type"},
+    {"ItemDefault", "Default value"},
+    {"ItemFixPos", "Fixed position"},
+    {"ItemFixedLen", "Fixed length"},
+    {"ItemFieldsDel", "Fields delimiter"},
+    {"ItemDelPos", "Ordinal number"},
+    {"ItemRegExp", "Regular expression"},
+    {"ItemRegExpPos", "Entrance position"},
+    {"EnterName", "Enter item name"},
+    {"EnterSep", "Enter fields delimiter"},
+    {"EnterDesc", "Enter item description"},
+    {"EnterDef", "Enter default value"},
+    {"EnterRegExp", "Enter regular expression"},
+};
+
+module::TRect BoundsOf(const TControl& form) {
+    return {form.Left, form.Top, form.Left + form.Width, form.Top + form.Height};
+}
+
+}  // namespace
+
+std::vector<SideBarEntry> ParseSideBar(std::string_view text) {
+    std::vector<SideBarEntry> entries;
+    int group = -1, entry = 0;
+    for (const std::string& line : rules::SplitRuleLines(text)) {
+        if (line.empty()) continue;
+        if (line[0] != ' ') {
+            ++group;
+            entry = 0;
+            continue;
+        }
+        SideBarEntry item;
+        item.Group = group < 0 ? 0 : group;
+        item.Entry = entry++;
+        const size_t semicolon = line.find(';');
+        item.Caption = rules::TrimControls(line.substr(0, semicolon));
+        if (semicolon != std::string::npos) {
+            const std::string icon = line.substr(semicolon + 1, 3);
+            if (!icon.empty() && icon.find_first_not_of("0123456789") == std::string::npos)
+                item.Icon = std::stoi(icon);
+        }
+        entries.push_back(item);
+    }
+    return entries;
+}
+
+template <class T>
+T& TfrmOption::Make(const std::string& name, const std::string& caption, int32_t tag) {
+    auto* control = new T(this, name, tag);  // owned by the form
+    if constexpr (std::is_base_of_v<TControl, T>) control->Caption = caption;
+    return *control;
+}
+
+TfrmOption::TfrmOption(module::TzunPlugin& instance, std::vector<std::string> settingsLines,
+                       std::string regExpErrorFormat, IDialogServices& services)
+    : TControl(nullptr, "frmOption"),
+      instance_(instance),
+      settingsLines_(std::move(settingsLines)),
+      regExpErrorFormat_(std::move(regExpErrorFormat)),
+      services_(services) {
+    Left = 576;
+    Top = 229;
+    Width = 351;
+    Height = 420;
+    Make<TButton>("btnOK", "OK");
+    Make<TButton>("btnCancel", "Cancel");
+    Make<TLabel>("lblTitle", "", kNoTranslationTag);
+    Make<TPageBook>("nb", "", kNoTranslationTag).Pages = {"p_0_0", "p_0_1", "p_0_2", "p_0_3", "p_0_4"};
+    MakeGeneralPage();
+    MakeFilterPage();
+    MakeItemPage();
+    MakeFormatPage();
+    MakeResponsePage();
+    Make<TFileDialog>("OpenDialog").Filter = kFileFilter;
+    Make<TFileDialog>("SaveDialog").Filter = kFileFilter;
+    MakeDialogTexts();
+    items_ = std::make_unique<TParserItemEditor>(TParserItemEditor::Parts{
+        *Control<TItemTree>("Param"), *Control<TButton>("btnDel"), *Control<TButton>("btnSave"), services_,
+        [this](const std::string& name) { return DialogText(name); }, regExpErrorFormat_,
+        instance_.ModuleFolder});
+    Create();
+}
+
+void TfrmOption::MakeGeneralPage() {
+    Make<TLabel>("lblMaxSize", "Maximum request size (0 - unlimited)");
+    Make<TSpinEdit>("spMaxSize").Value = 65535;
+    Make<TLabel>("lblReqTimeout", "Request timeout (ms)");
+    auto& timeout = Make<TSpinEdit>("spReqTimeout");
+    timeout.Value = 300;
+    timeout.MinValue = 100;
+    timeout.MaxValue = 65535;
+    Make<TCheckBox>("chkExportAll", "Export whole HTTP header").Checked = true;
+    Make<TCheckBox>("chkParseInv", "Parse and export invalid or partial HTTP requests");
+}
+
+void TfrmOption::MakeFilterPage() {
+    Make<TFilterGrid>("Filters");
+    Make<TButton>("btnAddFilter", "Add item");
+    Make<TButton>("btnDelFilter", "Delete item");
+    Make<TButton>("btnFilterOpen").Hint = "Load from file";
+    auto& save = Make<TButton>("btnFilterSave");
+    save.Hint = "Save to file";
+    save.Enabled = false;
+}
+
+void TfrmOption::MakeItemPage() {
+    Make<TLabel>("lblParam", "Parser items");
+    Make<TItemTree>("Param");
+    Make<TButton>("btnAdd", "Add item");
+    Make<TButton>("btnDel", "Delete item").Enabled = false;
+    Make<TButton>("btnOpen").Hint = "Load from file";
+    auto& save = Make<TButton>("btnSave");
+    save.Hint = "Save to file";
+    save.Enabled = false;
+    Make<TMenuItem>("pmAdd").Caption = "Add item";
+    Make<TMenuItem>("pmChange").Caption = "Change item description";
+    Make<TMenuItem>("pmDelete").Caption = "Delete item";
+    Make<TMenuItem>("pmClear").Caption = "Clear items list";
+}
+
+void TfrmOption::MakeFormatPage() {
+    Make<TLabel>("grpText", "Text items format");
+    Make<TCheckBox>("LeftTrim", "Trim spaces from left");
+    Make<TCheckBox>("RightTrim", "Trim spaces from right");
+    Make<TLabel>("grpDateTime", "Date and time format");
+    Make<TLabel>("lblFmtDate", "Date items");
+    Make<TEdit>("FmtDate", "", kNoTranslationTag).Text = "DD.MM.YYYY";
+    Make<TLabel>("lblFmtTime", "Time items");
+    Make<TEdit>("FmtTime", "", kNoTranslationTag).Text = "HH\":\"NN\":\"SS";
+    Make<TLabel>("lblFmtDateTime", "DateTime items");
+    Make<TEdit>("FmtDateTime", "", kNoTranslationTag).Text = "DD.MM.YYYY HH\":\"NN\":\"SS";
+    Make<TLabel>("lblFormatNote",
+                 "Note: Any non alpha numerical characters must be quoted. Example: / or : "
+                 "characters you must enter as \"/\" or \":\".");
+    Make<TCheckBox>("chkUseNowDate", "Use current date for missing parts of date");
+    Make<TCheckBox>("chkUseNowTime", "Use current time for missing parts of time");
+    Make<TLabel>("lblLocale", "Locale/language ID");
+    auto& locale = Make<TSpinEdit>("spLocaleID", "", kNoTranslationTag);
+    locale.Value = 1033;
+    locale.MinValue = 1;
+    locale.MaxValue = 30000;
+    locale.Hexadecimal = true;
+    Make<TLabel>("lblLocaleNote", "Default value: 0x409 - English language");
+}
+
+void TfrmOption::MakeResponsePage() {
+    Make<TLabel>("lblResp", "Response type/content type");
+    auto& type = Make<TComboBox>("comboRespType");
+    type.Items = {"Disabled", "403", "404", "Text", "From file", "From root folder"};
+    type.ItemIndex = 1;
+    auto& content = Make<TComboBox>("comboContType");
+    content.Items = {"Autodetect", "text/plain", "text/html", "application/binary"};
+    content.ItemIndex = 0;
+    Make<TPageBook>("nbResp", "", kNoTranslationTag).Pages = {"0", "1", "2"};
+    Make<TLabel>("lblHTMLResp", "Response text or HTML");
+    Make<TMemo>("edtHTMLResp", "", kNoTranslationTag).Lines = {"OK"};
+    Make<TLabel>("lblHTMLFile", "File name and path");
+    Make<TEdit>("edtHTMLFile", "", kNoTranslationTag);
+    Make<TLabel>("lblHTMLFolder", "Folder with files");
+    Make<TEdit>("edtHTMLFolder", "", kNoTranslationTag);
+}
+
+void TfrmOption::MakeDialogTexts() {
+    for (const auto& entry : kDialogTexts)
+        Make<TMenuItem>(entry.Name).Caption = entry.Text;
+}
+
+std::string TfrmOption::DialogText(const std::string& name) const {
+    const auto* item = Control<TMenuItem>(name);
+    return item != nullptr ? item->Caption : name;
+}
+
+void TfrmOption::Create() {
+    sideBar_ = ParseSideBar(kSideBarText);
+    Width += kSideBarWidth;
+    Caption = instance_.Description + " " + instance_.VersionText;
+    try {
+        if (instance_.Translator) {
+            instance_.Translator->TranslateObject(*this, instance_.Language, "EN");
+            // The parser type names are one text shared by every dialog, translated in place.
+            if (auto* translator = dynamic_cast<texts::TLanguageTranslator*>(instance_.Translator.get()))
+                ParserTypeList() = translator->TranslateText(ParserTypeList());
+        }
+        instance_.RememberDialogBounds(BoundsOf(*this));
+        settings::LoadSettings(instance_, *this, settingsLines_);
+        module::TRect bounds = BoundsOf(*this);
+        if (!instance_.DialogBoundsChanged(bounds) && instance_.CenterOnOwner(bounds)) {
+            Left = bounds.Left;
+            Top = bounds.Top;
+        }
+        items_->ReadItemList(Control<TItemTree>("Param")->Hint);
+        auto& filters = *Control<TFilterGrid>("Filters");
+        filters.Rows = ReadFilterList(filters.Hint);
+        filters.CurrentRow = filters.Rows.empty() ? -1 : 0;
+        UpdateFilterButtons();
+    } catch (const std::exception& error) {
+        CreationError = error.what();  // the dialog opens all the same
+    }
+    for (const char* name : {"comboRespType", "comboContType"}) {
+        auto& list = *Control<TComboBox>(name);
+        if (list.ItemIndex < 0) list.ItemIndex = 0;
+    }
+    ResponseTypeChanged();
+    SelectEntry(0);
+}
+
+void TfrmOption::Command(std::string_view name) {
+    static const std::pair<std::string_view, void (TfrmOption::*)()> kFormCommands[] = {
+        {"btnOK", &TfrmOption::ClickOK},
+        {"btnCancel", &TfrmOption::ClickCancel},
+        {"btnAddFilter", &TfrmOption::AddFilter},
+        {"btnDelFilter", &TfrmOption::DeleteFilter},
+        {"btnFilterOpen", &TfrmOption::LoadFilters},
+        {"btnFilterSave", &TfrmOption::SaveFilters},
+        {"Filters", &TfrmOption::UpdateFilterButtons},
+        {"comboRespType", &TfrmOption::ResponseTypeChanged},
+        {"comboContType", &TfrmOption::ResponseTypeChanged},
+    };
+    for (const auto& [command, handler] : kFormCommands) {
+        if (command == name) return (this->*handler)();
+    }
+    TParserItemEditor& items = *items_;
+    if (name == "btnAdd" || name == "pmAdd") return items.AddItemCommand();
+    if (name == "btnDel" || name == "pmDelete") return items.DeleteItemCommand();
+    if (name == "pmChange") return items.ChangeDescription();
+    if (name == "pmClear") return items.ClearItems(true);
+    if (name == "btnOpen") return items.LoadItems();
+    if (name == "btnSave") return items.SaveItems(Control<TItemTree>("Param")->Hint);
+}
+
+void TfrmOption::SelectNode(TTreeNode* node) {
+    Control<TItemTree>("Param")->Selected = node;
+    items_->UpdateButtons();
+}
+
+void TfrmOption::Show() {
+    SelectEntry(Tag);
+    items_->UpdateButtons();
+}
+
+void TfrmOption::SelectEntry(int n) {
+    if (n < 0) n = 0;
+    for (const SideBarEntry& entry : sideBar_) {
+        if (entry.Group != n / 10 || entry.Entry != n % 10) continue;
+        Control<TPageBook>("nb")->ActivePage =
+            "p_" + std::to_string(entry.Group) + "_" + std::to_string(entry.Entry);
+        Control<TLabel>("lblTitle")->Caption = entry.Caption;
+        return;
+    }
+}
+
+void TfrmOption::ClickOK() {
+    Visible = false;
+    Control<TItemTree>("Param")->Hint = items_->WriteItemList();
+    auto& filters = *Control<TFilterGrid>("Filters");
+    filters.Hint = WriteFilterList(filters.Rows);
+}
+
+void TfrmOption::ClickCancel() {
+    Visible = false;
+}
+
+void TfrmOption::Close(ModalResult result) {
+    try {
+        if (result == ModalResult::OK) {
+            settings::SaveSettings(instance_, *this, settingsLines_);
+        } else {
+            settings::SaveWindowSettings(instance_, *this, settingsLines_);
+        }
+    } catch (const std::exception& error) {
+        services_.Warning(DialogText("MsgAttention"), error.what());
+    }
+}
+
+void TfrmOption::ResponseTypeChanged() {
+    const int32_t type = Control<TComboBox>("comboRespType")->ItemIndex;
+    auto& pages = *Control<TPageBook>("nbResp");
+    pages.Visible = type >= 3;
+    if (pages.Visible) pages.ActivePage = std::to_string(type - 3);
+    Control<TComboBox>("comboContType")->Enabled = pages.Visible;
+}
+
+void TfrmOption::UpdateFilterButtons() {
+    const auto& filters = *Control<TFilterGrid>("Filters");
+    auto& save = *Control<TButton>("btnFilterSave");
+    save.Enabled = !filters.Rows.empty();
+    Control<TButton>("btnDelFilter")->Enabled =
+        filters.CurrentRow >= 0 && static_cast<size_t>(filters.CurrentRow) < filters.Rows.size() &&
+        save.Enabled;
+}
+
+void TfrmOption::AddFilter() {
+    auto& filters = *Control<TFilterGrid>("Filters");
+    filters.Rows.emplace_back();
+    filters.CurrentRow = static_cast<int32_t>(filters.Rows.size()) - 1;
+    UpdateFilterButtons();
+}
+
+void TfrmOption::DeleteFilter() {
+    auto& filters = *Control<TFilterGrid>("Filters");
+    if (filters.CurrentRow >= 0 && static_cast<size_t>(filters.CurrentRow) < filters.Rows.size()) {
+        filters.Rows.erase(filters.Rows.begin() + filters.CurrentRow);
+        if (static_cast<size_t>(filters.CurrentRow) >= filters.Rows.size())
+            filters.CurrentRow = static_cast<int32_t>(filters.Rows.size()) - 1;
+    }
+    UpdateFilterButtons();
+}
+
+void TfrmOption::LoadFilters() {
+    auto& filters = *Control<TFilterGrid>("Filters");
+    const bool replace =
+        !filters.Rows.empty() && services_.Question(DialogText("MsgAttention"), DialogText("MsgClearBefore"));
+    std::string path;
+    if (!services_.OpenFile({kFileFilter, 2, "flt", instance_.ModuleFolder, false}, path)) return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return services_.Warning(DialogText("MsgAttention"), "Cannot open file \"" + path + "\"");
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto rows = ReadFilterFile(text.str());
+    if (rows.empty()) return services_.Warning(DialogText("MsgAttention"), "File is empty");
+    if (replace) filters.Rows.clear();
+    filters.Rows.insert(filters.Rows.end(), rows.begin(), rows.end());
+    if (filters.CurrentRow < 0) filters.CurrentRow = 0;
+    UpdateFilterButtons();
+}
+
+void TfrmOption::SaveFilters() {
+    std::string path;
+    if (!services_.SaveFile({kFileFilter, 2, "flt", instance_.ModuleFolder, true}, path)) return;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return services_.Warning(DialogText("MsgAttention"), "Cannot create file \"" + path + "\"");
+    file << WriteFilterFile(Control<TFilterGrid>("Filters")->Rows);
+}
+
+void TfrmOption::PlaceBottomButtons(int32_t panelWidth) {
+    auto& ok = *Control<TButton>("btnOK");
+    auto& cancel = *Control<TButton>("btnCancel");
+    ok.Left = panelWidth / 2 - ok.Width - 2;
+    cancel.Left = ok.Left + ok.Width + 4;
+}
+
+void TfrmOption::PlaceFileButtons(TButton& load, TButton& save, int32_t panelWidth) {
+    save.Left = panelWidth - save.Width - 2;
+    load.Left = save.Left - 5 - load.Width;
+}
+
+}  // namespace webrill::ui

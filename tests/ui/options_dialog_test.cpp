@@ -1,0 +1,307 @@
+#include "ui/options_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/plugin_dm.h"
+#include "rules/config_object.h"
+#include "settings/text_encoding.h"
+#include "support/scripted_services.h"
+#include "support/temp_folder.h"
+#include "ui/filter_grid.h"
+
+namespace webrill::ui {
+namespace {
+
+using testing::ReadFile;
+
+class OptionsDialogTest : public ::testing::Test {
+  protected:
+    OptionsDialogTest() : plugin(Record()) {
+        plugin.CurrentIniFile = ini.string();
+        plugin.ModuleFolder = temp.Path().string() + "/";
+    }
+    static TPluginCallRec Record() {
+        TPluginCallRec rec{};
+        rec.RecSize = sizeof rec;
+        rec.InstanceId = 77;
+        return rec;
+    }
+    std::unique_ptr<TfrmOption> Open() {
+        auto form = std::make_unique<TfrmOption>(plugin, rules::PluginSettingsLines(),
+                                                 "An invalid regular expression "
+                                                 "%s [%s]. Please, use valid regexp syntax.",
+                                                 services);
+        form->Show();
+        return form;
+    }
+    // The INI file's keys in order.
+    std::vector<std::string> StoredKeys() {
+        std::vector<std::string> keys;
+        std::ifstream file(ini);
+        for (std::string line; std::getline(file, line);) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
+        }
+        return keys;
+    }
+    std::string Stored(const std::string& key) {
+        std::ifstream file(ini);
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind(key + "=", 0) == 0)
+                return settings::DecodeSettingText(line.substr(key.size() + 1));
+        }
+        return "(none)";
+    }
+    TTreeNode& Attribute(TfrmOption& form, size_t item, size_t attribute) {
+        return *form.Control<TItemTree>("Param")->Root->Children.at(item)->Children.at(attribute);
+    }
+
+    testing::TempFolder temp;
+    std::filesystem::path ini = temp / "webrill.ini";
+    engine::TaPlugin plugin;
+    testing::ScriptedServices services;
+};
+
+TEST_F(OptionsDialogTest, AFreshDialogShowsTheDefaults) {
+    auto form = Open();
+    EXPECT_EQ(form->Control<TSpinEdit>("spMaxSize")->Value, 65535);
+    EXPECT_EQ(form->Control<TSpinEdit>("spReqTimeout")->Value, 300);
+    EXPECT_TRUE(form->Control<TCheckBox>("chkExportAll")->Checked);
+    EXPECT_FALSE(form->Control<TCheckBox>("chkParseInv")->Checked);
+    EXPECT_EQ(form->Control<TEdit>("FmtDate")->Text, "DD.MM.YYYY");
+    EXPECT_EQ(form->Control<TEdit>("FmtTime")->Text, "HH\":\"NN\":\"SS");
+    EXPECT_EQ(form->Control<TSpinEdit>("spLocaleID")->Value, 1033);
+    EXPECT_TRUE(form->Control<TSpinEdit>("spLocaleID")->Hexadecimal);
+    EXPECT_EQ(form->Control<TComboBox>("comboRespType")->ItemIndex, 1);
+    EXPECT_EQ(form->Control<TComboBox>("comboContType")->ItemIndex, 0);
+    EXPECT_FALSE(form->Control<TComboBox>("comboContType")->Enabled);
+    EXPECT_FALSE(form->Control<TPageBook>("nbResp")->Visible);
+    EXPECT_EQ(form->Control<TMemo>("edtHTMLResp")->Lines, component::StringList{"OK"});
+    EXPECT_FALSE(form->Control<TItemTree>("Param")->Root);
+    EXPECT_TRUE(form->Control<TFilterGrid>("Filters")->Rows.empty());
+    EXPECT_FALSE(form->Control<TButton>("btnFilterSave")->Enabled);
+    EXPECT_FALSE(form->Control<TButton>("btnSave")->Enabled);
+    EXPECT_EQ(form->Control<TLabel>("lblTitle")->Caption, "General");
+    EXPECT_EQ(form->Control<TPageBook>("nb")->ActivePage, "p_0_0");
+    EXPECT_EQ(form->Caption, "Webrill " + plugin.VersionText);
+    EXPECT_EQ(form->Width, 351 + 120);
+    EXPECT_EQ(form->Control<TControl>("lblTitle")->Tag, kNoTranslationTag);
+}
+
+TEST_F(OptionsDialogTest, OkWritesEveryKeyAndCancelOnlyThePlacement) {
+    {
+        auto form = Open();
+        form->Left = 10;
+        form->Command("btnCancel");
+        form->Close(ModalResult::Cancel);
+    }
+    EXPECT_EQ(StoredKeys(), (std::vector<std::string>{"Left", "Top", "Height", "Width"}));
+    {
+        auto form = Open();
+        EXPECT_EQ(form->Left, 10);  // the stored placement comes back
+        form->Control<TSpinEdit>("spMaxSize")->Value = 1024;
+        form->Command("btnOK");
+        form->Close(ModalResult::OK);
+    }
+    EXPECT_EQ(StoredKeys().size(), 27u);
+    EXPECT_EQ(Stored("Max request size"), "1024");
+    EXPECT_EQ(Stored("Response type"), "1");
+}
+
+TEST_F(OptionsDialogTest, FilterRowsTravelAsCodes) {
+    auto form = Open();
+    form->Command("btnAddFilter");
+    EXPECT_TRUE(form->Control<TButton>("btnFilterSave")->Enabled);
+    EXPECT_TRUE(form->Control<TButton>("btnDelFilter")->Enabled);
+    form->Control<TFilterGrid>("Filters")->Rows[0] = {"Contains", "Reg. expr.", "^GET|^HEAD", "Parse"};
+    form->Command("btnOK");
+    form->Close(ModalResult::OK);
+    EXPECT_EQ(Stored("Filter"), "1||1||^GET[7C]^HEAD||1\r\n");
+    const auto rows = ReadFilterList("2||0||x||0\r\n 9||1||a[7C]b||7 \r\n\r\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (TFilterGrid::Row{"Not contains", "Text", "x", "Ignore"}));
+    EXPECT_EQ(rows[1], (TFilterGrid::Row{"9", "Reg. expr.", "a|b", "7"}));  // unknown codes as they stand
+    // The engine reads what the dialog wrote.
+    const auto filter = rules::ParseFilterLine("1||1||^GET[7C]^HEAD||1");
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->Expression, "^GET|^HEAD");
+}
+
+TEST_F(OptionsDialogTest, FilterFilesQuoteWhatNeedsIt) {
+    const std::vector<TFilterGrid::Row> rows = {{"Contains", "Text", "a\tb \"c\"", "Ignore"},
+                                                {"Not contains", "Reg. expr.", "line\r\nbreak", "Parse"},
+                                                {"Contains", "Text", "", "Parse"}};
+    const std::string text = WriteFilterFile(rows);
+    EXPECT_EQ(text.substr(0, 34), "Contains\tText\t\"a\tb \"\"c\"\"\"\tIgnore\r\n");
+    EXPECT_EQ(ReadFilterFile(text), rows);
+
+    auto form = Open();
+    form->Command("btnAddFilter");
+    const std::string file = (temp / "rules.flt").string();
+    services.Files = {file};
+    form->Command("btnFilterSave");
+    EXPECT_EQ(services.FileChoices.back().FilterIndex, 2);
+    EXPECT_EQ(services.FileChoices.back().DefaultExtension, "flt");
+    EXPECT_TRUE(services.FileChoices.back().MustExist);
+    // Yes to "clear first", then the file dialog is cancelled: the rows stay.
+    services.Answers = {true};
+    services.Files = {std::nullopt};
+    form->Command("btnFilterOpen");
+    EXPECT_EQ(form->Control<TFilterGrid>("Filters")->Rows.size(), 1u);
+    // No to "clear first": the file's rows are appended.
+    std::ofstream(temp / "two.flt") << WriteFilterFile(rows);
+    services.Answers = {false};
+    services.Files = {(temp / "two.flt").string()};
+    form->Command("btnFilterOpen");
+    EXPECT_EQ(form->Control<TFilterGrid>("Filters")->Rows.size(), 4u);
+    std::ofstream(temp / "empty.flt").close();
+    services.Answers = {true};
+    services.Files = {(temp / "empty.flt").string()};
+    form->Command("btnFilterOpen");
+    EXPECT_EQ(services.Warnings, std::vector<std::string>{"File is empty"});
+    EXPECT_EQ(form->Control<TFilterGrid>("Filters")->Rows.size(), 4u);
+}
+
+TEST_F(OptionsDialogTest, AddedItemsGetTheirNamesAndLines) {
+    auto form = Open();
+    services.Inputs = {"My field 1", "***"};
+    form->Command("btnAdd");
+    form->Command("btnAdd");
+    EXPECT_EQ(services.Prompts[0], "Enter item description");
+    EXPECT_TRUE(form->Control<TButton>("btnSave")->Enabled);
+    EXPECT_TRUE(form->Control<TButton>("btnDel")->Enabled);  // the new item is selected
+    const TTreeNode& root = *form->Control<TItemTree>("Param")->Root;
+    EXPECT_EQ(root.Text, "<B>ITEMS</B>");
+    EXPECT_EQ(root.Children[0]->Text, "<B>My field 1</B>");
+    EXPECT_EQ(root.Children[0]->Children[0]->Text, "Item name : <U><A href=\"name\">MY_FIELD_1</A></u>");
+    EXPECT_EQ(root.Children[0]->Children[1]->Text,
+              "Parser''s type : <U><A href=\"parsertype\" class=\"LIST\" props=\"None|Http header "
+              "field|Query string "
+              "field|Fixed position|Delimited|Default value|Regular expression\">None</A></u>");
+    EXPECT_EQ(form->Items().WriteItemList(),
+              "My field 1|MY_FIELD_1|0|String|||||?|||\r\n***|ITEM1|0|String|||||?|||\r\n");
+    // A caption of punctuation alone, as the first item.
+    testing::ScriptedServices other;
+    TItemTree tree(nullptr, "Param");
+    TButton del(nullptr), save(nullptr);
+    TParserItemEditor editor({tree, del, save, other, [](const std::string& name) { return name; }, "", ""});
+    other.Inputs = {"***"};
+    editor.AddItemCommand();
+    EXPECT_EQ(editor.WriteItemList(), "***|ITEM0|0|String|||||?|||\r\n");
+
+    form->ChangeValue(Attribute(*form, 0, 1), "Regular expression");
+    EXPECT_EQ(form->Items().WriteItemList().substr(0, 49),
+              "My field 1|MY_FIELD_1|6|String|||||?|(.+)|1|\r\n***");
+    form->Command("btnOK");
+    form->Close(ModalResult::OK);
+    EXPECT_EQ(Stored("Parser config").substr(0, 46), "My field 1|MY_FIELD_1|6|String|||||?|(.+)|1|\r\n");
+}
+
+TEST_F(OptionsDialogTest, ValuesAreCheckedAsTheyAreEntered) {
+    auto form = Open();
+    form->Items().ReadItemList("Len|len|3|Integer|5|10||||||\r\n");
+    TTreeNode& length = Attribute(*form, 0, 5);
+    for (const char* bad : {"-1", "", "1-2", "x"}) {
+        form->ChangeValue(length, bad);
+        NodeAnchor anchor;
+        ASSERT_TRUE(ReadAnchor(length.Text, anchor));
+        EXPECT_EQ(anchor.Value, "10") << bad;
+    }
+    EXPECT_EQ(services.Warnings.front(),
+              "An invalid parameter value -1. The value must be a positive number.");
+    EXPECT_EQ(services.Warnings.size(), 4u);
+    for (const char* good : {"0", "007"}) {
+        form->ChangeValue(length, good);
+        NodeAnchor anchor;
+        ReadAnchor(length.Text, anchor);
+        EXPECT_EQ(anchor.Value, good);
+    }
+
+    form->ChangeValue(Attribute(*form, 0, 1), "Regular expression");
+    TTreeNode& pattern = Attribute(*form, 0, 4);
+    services.Inputs = {"a(b"};
+    form->ClickValue(pattern);
+    EXPECT_EQ(services.Prompts.back(), "Enter regular expression");
+    EXPECT_EQ(services.Warnings.back(),
+              "An invalid regular expression a(b [missing closing parenthesis at 4]. "
+              "Please, use valid regexp syntax.");
+    NodeAnchor anchor;
+    ReadAnchor(pattern.Text, anchor);
+    EXPECT_EQ(anchor.Value, "(.+)");
+    // Values that look like markup survive the node text.
+    services.Inputs = {"<b>\"a&b\"</b>|x"};
+    form->ClickValue(Attribute(*form, 0, 3));
+    EXPECT_EQ(form->Items().WriteItemList(), "Len|len|6|Integer|||||<b>\"a&b\"</b>[7C]x|(.+)|1|\r\n");
+    // The name's input box turns letters into capitals.
+    services.Inputs = {"lower"};
+    form->ClickValue(Attribute(*form, 0, 0));
+    EXPECT_EQ(form->Items().WriteItemList().substr(0, 10), "Len|LOWER|");
+}
+
+TEST_F(OptionsDialogTest, ItemLinesWithTooFewFieldsAndFiles) {
+    auto form = Open();
+    form->Items().ReadItemList("nine|n|6|Float|||||d|\r\neight|e|6|Float|||||\r\n");
+    EXPECT_EQ(form->Items().WriteItemList(), "nine|n|6|Float|||||d|(.+)|1|\r\n");
+    // Yes to "clear first" empties the tree even when the file dialog is then cancelled.
+    services.Answers = {true};
+    services.Files = {std::nullopt};
+    form->Command("btnOpen");
+    EXPECT_EQ(form->Items().WriteItemList(), "");
+    EXPECT_FALSE(form->Control<TButton>("btnSave")->Enabled);
+    std::ofstream(temp / "items.bnd") << "T|t|5|Integer|||||42|||\r\n";
+    services.Files = {(temp / "items.bnd").string()};
+    form->Command("btnOpen");
+    EXPECT_EQ(services.FileChoices.back().DefaultExtension, "bnd");
+    EXPECT_EQ(services.FileChoices.back().InitialFolder, plugin.ModuleFolder);
+    services.Files = {(temp / "saved.bnd").string()};
+    form->Command("btnSave");
+    EXPECT_EQ(ReadFile(temp / "saved.bnd"), "T|t|5|Integer|||||42|||\r\n");
+    EXPECT_EQ(form->Control<TItemTree>("Param")->Hint, "T|t|5|Integer|||||42|||\r\n");
+    // Deleting asks first.
+    form->SelectNode(form->Control<TItemTree>("Param")->Root->Children[0].get());
+    services.Answers = {false, true};
+    form->Command("btnDel");
+    EXPECT_NE(form->Items().WriteItemList(), "");
+    form->Command("btnDel");
+    EXPECT_EQ(form->Items().WriteItemList(), "");
+}
+
+TEST_F(OptionsDialogTest, TheResponseTypeChoosesTheSubPage) {
+    auto form = Open();
+    const struct {
+        int32_t type;
+        bool visible;
+        const char* page;
+    } cases[] = {{0, false, ""}, {2, false, ""}, {3, true, "0"}, {4, true, "1"}, {5, true, "2"}};
+    for (const auto& c : cases) {
+        form->Control<TComboBox>("comboRespType")->ItemIndex = c.type;
+        form->Command("comboRespType");
+        EXPECT_EQ(form->Control<TPageBook>("nbResp")->Visible, c.visible) << c.type;
+        EXPECT_EQ(form->Control<TComboBox>("comboContType")->Enabled, c.visible) << c.type;
+        if (c.visible) {
+            EXPECT_EQ(form->Control<TPageBook>("nbResp")->ActivePage, c.page);
+        }
+    }
+}
+
+TEST_F(OptionsDialogTest, TheSideBarSelectsPagesByNumber) {
+    const auto entries = ParseSideBar("Parser\n General;0\n Filter;1\n Odd;x\nSecond\n Only;12345");
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2].Icon, -1);
+    EXPECT_EQ(entries[3].Group, 1);
+    EXPECT_EQ(entries[3].Icon, 123);
+    auto form = Open();
+    form->SelectEntry(4);
+    EXPECT_EQ(form->Control<TLabel>("lblTitle")->Caption, "Response");
+    form->SelectEntry(10);  // no such group: nothing changes
+    EXPECT_EQ(form->Control<TPageBook>("nb")->ActivePage, "p_0_4");
+    form->SelectEntry(-3);
+    EXPECT_EQ(form->Control<TPageBook>("nb")->ActivePage, "p_0_0");
+    form->PlaceBottomButtons(471);
+    EXPECT_EQ(form->Control<TButton>("btnOK")->Left, 235 - form->Control<TButton>("btnOK")->Width - 2);
+}
+
+}  // namespace
+}  // namespace webrill::ui
