@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host_options.h"
+#include "host_window.h"
 #include "plugin_library.h"
 #include "row_sink.h"
 #include "server.h"
@@ -56,7 +57,13 @@ int PrintItems(const HostOptions& options, const PluginExports& exports) {
 }
 
 int ShowOptions(const HostOptions& options, const PluginExports& exports) {
+    // The plug-in says through its log why a dialog could not be shown.
+    HostWindow window([](const HostWindow::Message& message) {
+        if (message.Msg == WR_WM_COPYDATA && !message.Bytes.empty())
+            std::fprintf(stderr, "webrill-host: %s\n", message.Bytes.c_str() + 1);
+    });
     PluginInstance instance(exports, 1, 1);
+    instance.SetInt("MessagesProcessorHandle", window.Handle());
     LoadForQuery(options, instance);
     TPluginCallRec rec = instance.DataRecord(WR_MODULE_BIT(mttDataParser));
     exports.ShowOptionsDialog(&rec);
@@ -66,7 +73,8 @@ int ShowOptions(const HostOptions& options, const PluginExports& exports) {
             std::printf("webrill-host: the settings were saved\n");
             break;
         case WR_DIALOG_NOT_ACCEPTED:
-            std::printf("webrill-host: the dialog was closed without saving\n");
+            std::printf("webrill-host: the settings were not changed\n");
+            status = 1;
             break;
         default:
             std::fprintf(stderr, "webrill-host: the plug-in has no options dialog available\n");

@@ -33,6 +33,8 @@ class IOptionsDialog {
     virtual void ChangeValue(TTreeNode& node, const std::string& value) = 0;
     virtual bool NodeValue(const std::string& nodeText, NodeAnchor& anchor) = 0;
     virtual std::string Text(const std::string& dialogTextName) const = 0;
+    // The choices of a filter grid column (none for the expression).
+    virtual std::vector<std::string> FilterChoices(size_t column) const = 0;
     virtual std::string ErrorToShow() const = 0;
 };
 

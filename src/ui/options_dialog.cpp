@@ -259,6 +259,10 @@ void TfrmOption::Command(std::string_view name) {
     if (name == "btnSave") return items.SaveItems(Control<TItemTree>("Param")->Hint);
 }
 
+std::vector<std::string> TfrmOption::FilterChoices(size_t column) const {
+    return FilterColumnChoices(column);
+}
+
 void TfrmOption::SelectNode(TTreeNode* node) {
     Control<TItemTree>("Param")->Selected = node;
     items_->UpdateButtons();

@@ -76,6 +76,7 @@ class TfrmOption : public TControl, public IOptionsDialog {
     }
     std::string Text(const std::string& name) const override { return DialogText(name); }
     std::string ErrorToShow() const override { return CreationError; }
+    std::vector<std::string> FilterChoices(size_t column) const override;
 
   private:
     template <class T>

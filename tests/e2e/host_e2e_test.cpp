@@ -224,7 +224,8 @@ TEST_F(HostE2ETest, ItemsAndOptionsCommands) {
     EXPECT_TRUE(Has(items.Out, "Client ID|CLIENTID|Integer|\r\nTemperature (T)|T|Float|0")) << items.Out;
     const Finished options = RunHost({"options", "--ini", "webrill.ini"}, folder);
     EXPECT_EQ(options.Status, 1);
-    EXPECT_TRUE(Has(options.Err, "no options dialog")) << options.Err;
+    // No display here: the plug-in says why, and nothing was saved.
+    EXPECT_TRUE(Has(options.Err, "The options dialog cannot be shown")) << options.Err;
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::pa
     dup2(outFd, 1);
     dup2(errFd, 2);
     if (chdir(folder.c_str()) != 0) _exit(127);
+    // No display: an options dialog must never wait for a user here.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        unsetenv(name);
     std::vector<char*> argv;
     std::string program = WEBRILL_HOST_PATH;
     argv.push_back(program.data());
