@@ -35,9 +35,14 @@ HostWindow::~HostWindow() {
 
 void HostWindow::ReadLoop() {
     std::vector<char> buffer(kMaxDatagramBytes);
-    while (!stop_) {
+    for (;;) {
+        // Asked to stop, it still hands on what the plug-in sent before: it ends on an empty socket.
+        const bool stopping = stop_;
         pollfd ready{hostEnd_, POLLIN, 0};
-        if (poll(&ready, 1, kPollMs) <= 0) continue;
+        if (poll(&ready, 1, stopping ? 0 : kPollMs) <= 0) {
+            if (stopping) return;
+            continue;
+        }
         const ssize_t size = recv(hostEnd_, buffer.data(), buffer.size(), 0);
         if (size < static_cast<ssize_t>(sizeof(TWindowMessage))) continue;
         Message message;
