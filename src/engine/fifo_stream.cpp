@@ -8,8 +8,14 @@ namespace webrill::engine {
 TFIFOStream::TFIFOStream(int32_t capacity, int32_t minDrop, bool dropOldest)
     : capacity_(capacity > 0 ? capacity : 1),
       minDrop_(minDrop),
-      dropOldest_(dropOldest),
-      storage_(new uint8_t[static_cast<size_t>(capacity_)]) {}
+      dropOldest_(dropOldest) {}
+
+void TFIFOStream::ReleaseStorage() {
+    std::lock_guard guard(lock_);
+    readPos_ = writePos_ = 0;
+    full_ = false;
+    storage_.reset();
+}
 
 const uint8_t* TFIFOStream::Lock() {
     lock_.lock();
@@ -60,6 +66,7 @@ void TFIFOStream::Read(void* destination, int32_t n) {
 
 void TFIFOStream::Write(const void* source, int32_t n) {
     std::lock_guard guard(lock_);
+    if (n > 0 && !storage_) storage_.reset(new uint8_t[static_cast<size_t>(capacity_)]);
     const auto* in = static_cast<const uint8_t*>(source);
     while (n > 0) {
         const int32_t free = capacity_ - CountLocked();
@@ -86,13 +93,17 @@ void TFIFOStream::DiscardLocked(int32_t n) {
     const int32_t count = CountLocked();
     n = std::clamp(n, 0, count);
     const int32_t kept = count - n;
-    // Gather the kept bytes at the start, in order; they may wrap around the end.
-    std::unique_ptr<uint8_t[]> scratch(new uint8_t[static_cast<size_t>(kept > 0 ? kept : 1)]);
-    const int32_t from = (readPos_ + n) % capacity_;
-    const int32_t first = std::min(kept, capacity_ - from);
-    std::memcpy(scratch.get(), storage_.get() + from, static_cast<size_t>(first));
-    std::memcpy(scratch.get() + first, storage_.get(), static_cast<size_t>(kept - first));
-    std::memcpy(storage_.get(), scratch.get(), static_cast<size_t>(kept));
+    const int32_t from = count == 0 ? 0 : (readPos_ + n) % capacity_;
+    if (kept > 0 && from + kept <= capacity_) {
+        std::memmove(storage_.get(), storage_.get() + from, static_cast<size_t>(kept));
+    } else if (kept > 0) {
+        // The kept bytes wrap around the end: gather them at the start, in order.
+        std::unique_ptr<uint8_t[]> scratch(new uint8_t[static_cast<size_t>(kept)]);
+        const int32_t first = capacity_ - from;
+        std::memcpy(scratch.get(), storage_.get() + from, static_cast<size_t>(first));
+        std::memcpy(scratch.get() + first, storage_.get(), static_cast<size_t>(kept - first));
+        std::memcpy(storage_.get(), scratch.get(), static_cast<size_t>(kept));
+    }
     readPos_ = 0;
     writePos_ = kept % capacity_;
     full_ = kept == capacity_;

@@ -35,6 +35,9 @@ class TFIFOStream {
     void Write(const void* source, int32_t n);
     // Drops the n oldest unread bytes and moves the rest to the start of the storage.
     void Discard(int32_t n);
+    // Empties the ring and gives its storage back; the next write takes it again. The storage is
+    // taken only by the first write, so a ring that never holds a byte costs none.
+    void ReleaseStorage();
 
   private:
     int32_t CountLocked() const { return full_ ? capacity_ : (writePos_ - readPos_ + capacity_) % capacity_; }

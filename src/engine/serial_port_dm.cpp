@@ -65,6 +65,7 @@ void TSerialPortDM::CompleteRequest(TWebrillClient& session, TPluginCallRec& rec
     MarkDone(session);
     ExportRow(session, FOwner.OutputRows);
     if (session.MethodValid) SendResponse(FOwner, session, DataSourceId);
+    session.Buffer.ReleaseStorage();  // a done session keeps its request text only
     result = static_cast<int32_t>(session.RequestText.size());
     if (result > 0) {
         rec.DataType = WR_DATA_TEXT;
@@ -117,6 +118,7 @@ void TSerialPortDM::TimeOut(TWebrillClient& session) {
     if (!plugin.Config->chkParseInv_Checked) {
         plugin.LogNow(module::kLogProblem,
                       texts::FormatMessage(plugin.TextResources->MsgPartialIgnored, {session.Address}));
+        session.Buffer.ReleaseStorage();
         return;
     }
     plugin.LogNow(module::kLogProblem,
@@ -127,6 +129,7 @@ void TSerialPortDM::TimeOut(TWebrillClient& session) {
         ExportRow(session, plugin.PendingRows.Raw());
     } catch (const std::exception&) {
     }
+    session.Buffer.ReleaseStorage();
     plugin.NotifyDataReady(DataSourceId, session.ClientId);
 }
 
