@@ -197,6 +197,14 @@ void ParamsList::Clear() {
     list_->Class->Clear(list_);
 }
 
+void ParamsList::TruncateTo(int32_t count) {
+    while (list_->Count > count && list_->Count > 0) {
+        TzunParamsListItem* item = list_->Items[--list_->Count];
+        list_->Items[list_->Count] = nullptr;
+        if (item != nullptr) item->Class->Destroy(item);
+    }
+}
+
 int32_t ParamsList::FindIndex(std::string_view name, int32_t from, int32_t to) const {
     CheckListAlive(list_);
     if (list_->Count == 0) return -1;
@@ -243,10 +251,11 @@ TzunParamsListItem* ParamsList::Add(std::string_view name, const TVariant& value
 }
 
 TzunParamsListItem* ParamsList::SetValue(std::string_view name, const TVariant& value, bool addIfMissing) {
-    TzunParamsListItem* item = FindItem(name, 0, kToEndOfList);
+    TzunParamsListItem* item = FindItem(name, rowStart_, kToEndOfList);
     if (item == nullptr && addIfMissing) item = Add(name, VarNull());
     if (item == nullptr) return nullptr;
-    if (VarIsText(value)) {
+    // Texts never cross the boundary as module-private strings; OLE strings are copied as they are.
+    if (value.VType == WR_VT_PRIVATE_STRING) {
         const Variant text = Variant::Adopt(VarOleText(VarToText(value)));
         ItemSetValue(*item, text.Raw());
     } else {

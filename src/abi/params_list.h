@@ -38,6 +38,9 @@ inline constexpr int32_t kToEndOfRow = -2;
 class ParamsList {
   public:
     ParamsList(TzunParamsList* list) : list_(list) {}  // NOLINT: a view converts implicitly
+    // A view of the row that begins at rowStart: SetValue looks for names from there on, so a row
+    // can be built in place at the end of a rows list.
+    ParamsList(TzunParamsList* list, int32_t rowStart) : list_(list), rowStart_(rowStart) {}
 
     TzunParamsList* Raw() const { return list_; }
     int32_t Count() const { return list_->Count; }
@@ -47,6 +50,8 @@ class ParamsList {
     // Replaces the pointer without releasing the old item; a bad index raises.
     void SetItem(int32_t index, TzunParamsListItem* item);
     void Clear();
+    // Destroys the items from index count on.
+    void TruncateTo(int32_t count);
 
     int32_t FindIndex(std::string_view name, int32_t from = 0, int32_t to = kToEndOfList) const;
     TzunParamsListItem* FindItem(std::string_view name, int32_t from = 0, int32_t to = kToEndOfList) const;
@@ -65,6 +70,7 @@ class ParamsList {
     void Append(TzunParamsListItem* item);
 
     TzunParamsList* list_;
+    int32_t rowStart_ = 0;
 };
 
 // Owns a list made here and destroys it with the owner.

@@ -1,6 +1,7 @@
 #include "engine/custom_parser_client.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/tick_count.h"
 
@@ -54,14 +55,24 @@ int32_t TCustomParserClient::Search(const void* pattern, int32_t length, int32_t
     const int32_t size = Buffer.Count();
     const int32_t start = Buffer.ReadPos();
     const int32_t capacity = Buffer.Capacity();
+    if (from < 0) from = 0;
+    if (size - from < length) return -1;
     const auto* wanted = static_cast<const uint8_t*>(pattern);
+    if (start + size <= capacity) {
+        // The unread bytes lie in one piece (as the request engine keeps them): search them at once.
+        const std::string_view bytes(reinterpret_cast<const char*>(locked.Data()) + start, static_cast<size_t>(size));
+        const size_t found =
+            bytes.find(std::string_view(reinterpret_cast<const char*>(wanted), static_cast<size_t>(length)),
+                       static_cast<size_t>(from));
+        return found == std::string_view::npos ? -1 : static_cast<int32_t>(found);
+    }
     auto matchesAt = [&](int32_t offset) {
         for (int32_t i = 0; i < length; ++i) {
             if (locked.Data()[(start + offset + i) % capacity] != wanted[i]) return false;
         }
         return true;
     };
-    for (int32_t offset = from < 0 ? 0 : from; offset <= size - length; ++offset) {
+    for (int32_t offset = from; offset <= size - length; ++offset) {
         if (matchesAt(offset)) return offset;
     }
     return -1;

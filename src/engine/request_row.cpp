@@ -52,25 +52,29 @@ void TWebrillClient::BuildRow(TSerialPortDM& component, abi::ParamsList row) {
 void TWebrillClient::AddFieldVariables(const std::vector<std::string>& lines, char separator, bool decode,
                                        size_t first, abi::ParamsList row) {
     const rules::TRuleContext context = plugin_.RuleContext();
+    // One read lock for all lines: a rebuild waits for the processing lock anyway.
+    auto items = plugin_.ParserItems->LockList();
     for (size_t i = first; i < lines.size(); ++i) {
         const std::string_view name = LineName(lines[i], separator);
         std::string value(abi::TrimControlsLeft(LineValue(lines[i], separator)));
         if (decode) value = PercentDecode(value);
-        const std::string matchName = abi::AnsiLowerCase(name);
-        abi::Variant typed;
-        bool declared = false;
-        {
-            auto items = plugin_.ParserItems->LockList();
+        const rules::TParserItem* declaring = nullptr;
+        if (!items->empty()) {
+            const std::string matchName = abi::AnsiLowerCase(name);
             for (const rules::TParserItem* item : *items) {
-                if (item->MatchName != matchName) continue;
-                declared = true;
-                rules::ConvertValue(context, *item, value, typed);  // a failure leaves Null
-                break;
+                if (item->MatchName == matchName) {
+                    declaring = item;
+                    break;
+                }
             }
         }
-        if (!declared) {
-            if (!plugin_.Config->chkExportAll_Checked) continue;
+        abi::Variant typed;
+        if (declaring != nullptr) {
+            rules::ConvertValue(context, *declaring, value, typed);  // a failure leaves Null
+        } else if (plugin_.Config->chkExportAll_Checked) {
             typed = abi::Variant::Adopt(abi::VarOleText(value));
+        } else {
+            continue;
         }
         row.SetValue(name, typed.Raw(), true);
     }

@@ -65,7 +65,7 @@ void TSerialPortDM::CompleteRequest(TWebrillClient& session, TPluginCallRec& rec
     MarkDone(session);
     ExportRow(session, FOwner.OutputRows);
     if (session.MethodValid) SendResponse(FOwner, session, DataSourceId);
-    session.Buffer.ReleaseStorage();  // a done session keeps its request text only
+    session.ReleaseWork();  // a done session keeps its request text only
     result = static_cast<int32_t>(session.RequestText.size());
     if (result > 0) {
         rec.DataType = WR_DATA_TEXT;
@@ -75,9 +75,17 @@ void TSerialPortDM::CompleteRequest(TWebrillClient& session, TPluginCallRec& rec
 }
 
 void TSerialPortDM::ExportRow(TWebrillClient& session, TzunParamsList* rows) {
-    abi::OwnedParamsList row;
-    session.BuildRow(*this, row.View());
-    if (row.View().Count() > 0 && rows != nullptr) abi::ParamsList(rows).AppendRow(row.Raw());
+    if (rows == nullptr) return;
+    // The row is built in place at the end of the list; a request that fails half-way leaves none.
+    abi::ParamsList list(rows);
+    const int32_t start = list.Count();
+    try {
+        session.BuildRow(*this, abi::ParamsList(rows, start));
+    } catch (...) {
+        list.TruncateTo(start);
+        throw;
+    }
+    if (list.Count() > start) list.AddRowSeparator();
 }
 
 std::vector<std::unique_ptr<TCustomParserClient>> TSerialPortDM::TakeDoneSessions() {
@@ -100,13 +108,12 @@ void TSerialPortDM::CheckClientsTimer() {
         auto sessions = FWebrillClients.LockList();
         for (size_t i = sessions->size(); i-- > 0;) {
             auto& session = static_cast<TWebrillClient&>(*(*sessions)[i]);
-            const uint32_t elapsed = now - session.LastActivity;
-            if (session.Done && elapsed > kDoneLingerMs) {
-                FWebrillClients.LockListForWrite()->Delete(i);
-            } else if (!session.Done && elapsed > FOwner.Config->spReqTimeout_Value) {
-                TimeOut(session);
-            }
+            if (!session.Done && now - session.LastActivity > FOwner.Config->spReqTimeout_Value) TimeOut(session);
         }
+        // Sessions done for over a second go in one pass: many may end between two ticks.
+        FWebrillClients.LockListForWrite()->RemoveIf([&](const TCustomParserClient& session) {
+            return session.Done && now - session.LastActivity > kDoneLingerMs;
+        });
         remaining = !sessions->empty();
     }
     if (remaining) CheckClients.Start();

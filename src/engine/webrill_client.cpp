@@ -1,5 +1,8 @@
 #include "engine/webrill_client.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "abi/cp1252.h"
 #include "abi/integer_text.h"
 #include "abi/text_trim.h"
@@ -56,11 +59,13 @@ bool TWebrillClient::IsHeaderComplete() {
 
 std::string TWebrillClient::Peek(int32_t from, int32_t count) {
     FIFOLock locked(Buffer);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(count));
-    const int32_t start = Buffer.ReadPos(), capacity = Buffer.Capacity();
-    for (int32_t i = 0; i < count; ++i)
-        bytes += static_cast<char>(locked.Data()[(start + from + i) % capacity]);
+    std::string bytes(static_cast<size_t>(count), '\0');
+    if (count == 0) return bytes;
+    const int32_t capacity = Buffer.Capacity();
+    const int32_t start = (Buffer.ReadPos() + from) % capacity;
+    const int32_t first = std::min(count, capacity - start);  // the ring may wrap once
+    std::memcpy(bytes.data(), locked.Data() + start, static_cast<size_t>(first));
+    std::memcpy(bytes.data() + first, locked.Data(), static_cast<size_t>(count - first));
     return bytes;
 }
 
@@ -122,6 +127,12 @@ bool TWebrillClient::BodyComplete() {
         Buffer.Discard(static_cast<int32_t>(used));
     }
     return chunked_->Progress() == ChunkedBody::State::Complete;
+}
+
+void TWebrillClient::ReleaseWork() {
+    Buffer.ReleaseStorage();
+    std::vector<std::string>().swap(HeaderLines);
+    chunked_.reset();
 }
 
 int32_t TWebrillClient::ReceivedBytes() const {

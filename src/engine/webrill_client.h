@@ -50,6 +50,8 @@ class TWebrillClient : public TCustomParserClient {
     // The first header line of that name (without regard to case), its value trimmed.
     std::optional<std::string> HeaderValue(std::string_view name) const;
     bool ExpectsContinue() const;
+    // Gives back what only an open request needs: the buffer's storage and the header lines.
+    void ReleaseWork();
     // Fills RequestText and the row; see the request engine's notes in the .cpp.
     void BuildRow(TSerialPortDM& component, abi::ParamsList row);
 

@@ -71,6 +71,18 @@ class ObjectList {
         Delete(static_cast<size_t>(found - items_.begin()));
         return true;
     }
+    // Removes (and releases) every object the predicate holds for, in one pass.
+    template <class Predicate>
+    void RemoveIf(Predicate predicate) {
+        std::vector<T*> lost;
+        std::erase_if(items_, [&](T* object) {
+            if (!predicate(*object)) return false;
+            lost.push_back(object);
+            return true;
+        });
+        for (T* object : lost)
+            Release(object);
+    }
     void Clear() {
         std::vector<T*> lost;
         lost.swap(items_);

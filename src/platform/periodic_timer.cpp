@@ -1,6 +1,5 @@
 #include "platform/periodic_timer.h"
 
-#include <chrono>
 
 namespace webrill::platform {
 
@@ -17,21 +16,22 @@ PeriodicTimer::~PeriodicTimer() {
 }
 
 void PeriodicTimer::Start() {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
+        wake = !running_;
         running_ = true;
+        due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs_);
         ++generation_;
     }
-    changed_.notify_all();
+    // A running timer's thread waits for an earlier moment and then sees the later one.
+    if (wake) changed_.notify_all();
 }
 
 void PeriodicTimer::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        running_ = false;
-        ++generation_;
-    }
-    changed_.notify_all();
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    ++generation_;
 }
 
 bool PeriodicTimer::Running() {
@@ -46,14 +46,16 @@ void PeriodicTimer::Loop() {
             changed_.wait(lock);
             continue;
         }
+        if (std::chrono::steady_clock::now() < due_) {
+            changed_.wait_until(lock, due_);
+            continue;
+        }
         const uint64_t generation = generation_;
-        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs_);
-        const bool changed =
-            changed_.wait_until(lock, due, [&] { return quit_ || generation_ != generation; });
-        if (changed) continue;
         lock.unlock();
         handler_();  // runs without the timer's lock, so it may stop or start the timer
         lock.lock();
+        // A handler that neither stopped nor restarted the timer leaves it periodic.
+        if (generation_ == generation) due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs_);
     }
 }
 

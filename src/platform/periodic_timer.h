@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,8 @@ namespace webrill::platform {
 // A timer on a thread of its own. Start and Stop may be called from any thread, the handler
 // included; Start (re)begins a full interval. The handler never runs twice at once. Destroying the
 // timer stops it and waits for a running handler, so it must not be destroyed from the handler, nor
-// while holding a lock the handler takes.
+// while holding a lock the handler takes. Start and Stop are cheap: only a Start after a Stop wakes
+// the thread; otherwise it finds the new state when its current interval ends.
 class PeriodicTimer {
   public:
     PeriodicTimer(uint32_t intervalMs, std::function<void()> handler);
@@ -32,7 +34,8 @@ class PeriodicTimer {
     std::condition_variable changed_;
     bool running_ = false;
     bool quit_ = false;
-    uint64_t generation_ = 0;  // each Start counts, so a restart begins a new interval
+    std::chrono::steady_clock::time_point due_;
+    uint64_t generation_ = 0;  // each Start and Stop counts: the handler may have done either
     std::thread thread_;
 };
 

@@ -1,0 +1,109 @@
+#include "bench_host.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "abi/params_list.h"
+#include "engine/plugin_dm.h"
+#include "settings/text_encoding.h"
+
+// The host functions the plug-in looks up: responses go nowhere.
+extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendData(uint32_t, uint32_t, uint32_t,
+                                                                                   const void*, int32_t) {
+    return 0;
+}
+extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendString(uint32_t, uint32_t, uint32_t,
+                                                                                     const char*) {
+    return 0;
+}
+
+namespace webrill::bench {
+
+namespace {
+
+uint32_t NextInstanceId() {
+    static uint32_t next = 1000;
+    return ++next;
+}
+
+int32_t Run(uint32_t instanceId, const char* command, abi::ParamsList params, TModuleTypes types = 0) {
+    params.SetValue("COMMAND", abi::Variant::Adopt(abi::VarOleText(command)).Raw(), true);
+    TPluginCallRec rec{};
+    rec.RecSize = sizeof rec;
+    rec.InstanceId = instanceId;
+    rec.ModuleTypes = types;
+    rec.Params = params.Raw();
+    return ExecutePluginCommand(&rec);
+}
+
+}  // namespace
+
+BenchHost::BenchHost(const std::map<std::string, std::string>& settings) : instanceId_(NextInstanceId()) {
+    engine::RegisterPluginClass();
+    char pattern[] = "/tmp/webrill-bench-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    const std::string ini = folder_ + "/webrill.ini";
+    std::ofstream file(ini);
+    file << "[Common]\n";
+    for (const auto& [name, value] : settings)
+        file << name << "=" << settings::EncodeSettingText(value) << "\n";
+    file.close();
+    abi::OwnedParamsList params;
+    params.View().SetValue("INI-FILE", abi::Variant::Adopt(abi::VarOleText(ini)).Raw(), true);
+    params.View().SetValue("HANDLE", abi::VarInt32(1), true);
+    if (const int32_t loaded = Run(instanceId_, "LOAD", params.View()); loaded != 0)
+        throw std::runtime_error("LOAD answered " + std::to_string(loaded));
+    params.View().SetValue("DATA-SOURCES-IN-CFG", abi::Variant::Adopt(abi::VarOleText("1;Bench;Bench")).Raw(), true);
+    params.View().SetValue("RESULT", abi::VarInt32(1), true);
+    if (const int32_t set = Run(instanceId_, "SET-STATE", params.View(), WR_MODULE_BIT(mttDataParser)); set != 0)
+        throw std::runtime_error("SET-STATE answered " + std::to_string(set));
+}
+
+BenchHost::~BenchHost() {
+    abi::OwnedParamsList params;
+    Run(instanceId_, "UNLOAD", params.View());
+    params.View().SetValue("COMMAND", abi::Variant::Adopt(abi::VarOleText("UNLOAD")).Raw(), true);
+    TPluginCallRec rec{};
+    rec.RecSize = sizeof rec;
+    rec.InstanceId = instanceId_;
+    rec.Params = params.Raw();
+    rec.ReleaseFlag = WR_RELEASE_FLAG;
+    ExecutePluginCommand(&rec);
+    std::filesystem::remove_all(folder_);
+}
+
+int32_t BenchHost::Feed(uint32_t clientId, std::string_view block) {
+    TPluginCallRec rec{};
+    rec.RecSize = sizeof rec;
+    rec.InstanceId = instanceId_;
+    rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    rec.DataSourceId = 1;
+    rec.ClientId = clientId;
+    std::memcpy(rec.ClientAddress, "10.0.0.7:40000", 15);
+    rec.Params = callParams_.Raw();
+    rec.DataType = WR_DATA_TEXT;
+    rec.Data = const_cast<char*>(block.data());
+    rec.DataSize = static_cast<int32_t>(block.size());
+    const int32_t result = ProcessData(&rec);
+    if (rec.ResultType == WR_DATA_LIST && rec.ResultValue != 0)
+        abi::ParamsList(reinterpret_cast<TzunParamsList*>(rec.ResultValue)).Clear();
+    return result;
+}
+
+std::map<std::string, std::string> RealisticRules() {
+    return {
+        {"Filter", "1||0||/favicon.ico||0\r\n1||1||^(PUT|DELETE) ||0\r\n2||0||HTTP/1.||0\r\n"},
+        {"Parser config",
+         "Device|device|2|Integer||||||||\r\n"
+         "Temperature|temp|6|Float|||||NULL|temp=(-?[\\d.]+)|1|\r\n"
+         "Agent|agent|6|String|||||none|User-Agent: ([^\\r\\n]+)|1|\r\n"
+         "Method|method|3|String|1|4|||||\r\n"
+         "Taken|taken|4|Date|||&|3|24.12.2023|||\r\n"},
+    };
+}
+
+}  // namespace webrill::bench

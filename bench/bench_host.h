@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "abi/params_list.h"
+#include "webrill/abi.h"
+
+namespace webrill::bench {
+
+// An instance of the plug-in loaded through the exports as a host does: settings from an INI file
+// of its own, the parser role on for data source 1. Rows are emptied after each call, as a host
+// that stores them would.
+class BenchHost {
+  public:
+    explicit BenchHost(const std::map<std::string, std::string>& settings = {});
+    ~BenchHost();
+    BenchHost(const BenchHost&) = delete;
+    BenchHost& operator=(const BenchHost&) = delete;
+
+    // One block of a client; ProcessData's result.
+    int32_t Feed(uint32_t clientId, std::string_view block);
+    uint32_t InstanceId() const { return instanceId_; }
+
+  private:
+    uint32_t instanceId_;
+    std::string folder_;
+    abi::OwnedParamsList callParams_;  // the data calls' (empty) parameter list
+};
+
+// The realistic rule set: three filters (one a regular expression) and five items (two regular
+// expressions, one date).
+std::map<std::string, std::string> RealisticRules();
+
+}  // namespace webrill::bench
