@@ -12,12 +12,13 @@
 #include "settings/text_encoding.h"
 
 // The host functions the plug-in looks up: responses go nowhere.
-extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendData(uint32_t, uint32_t, uint32_t,
-                                                                                   const void*, int32_t) {
+extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendData(uint32_t, uint32_t,
+                                                                                    uint32_t, const void*,
+                                                                                    int32_t) {
     return 0;
 }
-extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendString(uint32_t, uint32_t, uint32_t,
-                                                                                     const char*) {
+extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendString(uint32_t, uint32_t,
+                                                                                      uint32_t, const char*) {
     return 0;
 }
 
@@ -57,9 +58,11 @@ BenchHost::BenchHost(const std::map<std::string, std::string>& settings) : insta
     params.View().SetValue("HANDLE", abi::VarInt32(1), true);
     if (const int32_t loaded = Run(instanceId_, "LOAD", params.View()); loaded != 0)
         throw std::runtime_error("LOAD answered " + std::to_string(loaded));
-    params.View().SetValue("DATA-SOURCES-IN-CFG", abi::Variant::Adopt(abi::VarOleText("1;Bench;Bench")).Raw(), true);
+    params.View().SetValue("DATA-SOURCES-IN-CFG", abi::Variant::Adopt(abi::VarOleText("1;Bench;Bench")).Raw(),
+                           true);
     params.View().SetValue("RESULT", abi::VarInt32(1), true);
-    if (const int32_t set = Run(instanceId_, "SET-STATE", params.View(), WR_MODULE_BIT(mttDataParser)); set != 0)
+    if (const int32_t set = Run(instanceId_, "SET-STATE", params.View(), WR_MODULE_BIT(mttDataParser));
+        set != 0)
         throw std::runtime_error("SET-STATE answered " + std::to_string(set));
 }
 

@@ -3,12 +3,12 @@
 # run, of nginx answering 403 and logging the request line, query and headers; both on loopback
 # with the same wrk threads, connections and duration. Both close the connection after each
 # response (webrill's answer says "Connection: close"; nginx gets keepalive_timeout 0).
+# Runs once with 1 and once with 2 threads (webrill-host workers, nginx worker processes, wrk).
 # Usage: bash bench/e2e.sh [SECONDS] [CONNECTIONS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=${1:-10}
 connections=${2:-16}
-threads=2
 
 bash "$root/scripts/deps.sh" bench
 cmake -S "$root" --preset default >/dev/null
@@ -26,17 +26,19 @@ free_port() { # a port nothing answers on
   done
 }
 
-rps() { # URL -> requests per second measured by wrk
-  wrk -t"$threads" -c"$connections" -d"${seconds}s" "$1" | awk '/Requests\/sec/ {print $2}'
+rps() { # THREADS URL -> requests per second measured by wrk
+  wrk -t"$1" -c"$connections" -d"${seconds}s" "$2" | awk '/Requests\/sec/ {print $2}'
 }
 
-host_port=$(free_port)
-(cd "$work" && exec "$root/build/default/bin/webrill-host" --listen "127.0.0.1:$host_port" --threads "$threads" \
-  --quiet --ini "$work/webrill.ini" --db "$work/rows.sqlite" >"$work/host.out" 2>"$work/host.err") &
-host_pid=$!
-
-nginx_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
+measure() { # THREADS -> one line of figures
+  local threads=$1 host_port nginx_port host_pid nginx_pid webrill nginx_rps rows
+  rm -f "$work/rows.sqlite"*
+  host_port=$(free_port)
+  (cd "$work" && exec "$root/build/default/bin/webrill-host" --listen "127.0.0.1:$host_port" --threads "$threads" \
+    --quiet --ini "$work/webrill.ini" --db "$work/rows.sqlite" >"$work/host.out" 2>"$work/host.err") &
+  host_pid=$!
+  nginx_port=$(free_port)
+  cat >"$work/nginx.conf" <<CONF
 worker_processes $threads;
 daemon off;
 pid $work/nginx.pid;
@@ -49,16 +51,18 @@ http {
   server { listen 127.0.0.1:$nginx_port; location / { return 403; } }
 }
 CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-sleep 1
+  nginx -c "$work/nginx.conf" -p "$work" &
+  nginx_pid=$!
+  sleep 1
+  webrill=$(rps "$threads" "http://127.0.0.1:$host_port$target")
+  nginx_rps=$(rps "$threads" "http://127.0.0.1:$nginx_port$target")
+  kill -TERM "$host_pid" "$nginx_pid"
+  wait "$host_pid" "$nginx_pid" 2>/dev/null || true
+  rows=$(sqlite3 "$work/rows.sqlite" 'SELECT count(*) FROM rows')
+  awk -v t="$threads" -v a="$webrill" -v b="$nginx_rps" -v r="$rows" 'BEGIN {
+    printf "%d thread(s): webrill-host %.0f requests/s (%d rows stored), nginx %.0f requests/s, ratio %.2f\n", t, a, r, b, a / b }'
+}
 
-webrill=$(rps "http://127.0.0.1:$host_port$target")
-nginx_rps=$(rps "http://127.0.0.1:$nginx_port$target")
-kill -TERM "$host_pid"
-wait "$host_pid" || true
-rows=$(sqlite3 "$work/rows.sqlite" 'SELECT count(*) FROM rows')
-
-echo "wrk: $threads threads, $connections connections, ${seconds}s each, GET $target"
-echo "webrill-host: $webrill requests/s ($rows rows stored)"
-echo "nginx:        $nginx_rps requests/s"
-awk -v a="$webrill" -v b="$nginx_rps" 'BEGIN { printf "ratio webrill/nginx: %.2f\n", a / b }'
+echo "wrk: $connections connections, ${seconds}s each, GET $target, loopback"
+measure 1
+measure 2

@@ -4,6 +4,7 @@
 // at the end are the figures we steer by.
 #include <benchmark/benchmark.h>
 #include <http_parser.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,12 +36,16 @@ std::string Post(const std::string& target, size_t totalSize) {
 const std::vector<std::pair<std::string, std::string>>& Corpus() {
     static const std::vector<std::pair<std::string, std::string>> corpus = {
         {"browser-get",
-         "GET /dashboard/readings?page=2 HTTP/1.1\r\nHost: sensors.example.org\r\nUser-Agent: Mozilla/5.0 (X11; "
+         "GET /dashboard/readings?page=2 HTTP/1.1\r\nHost: sensors.example.org\r\nUser-Agent: Mozilla/5.0 "
+         "(X11; "
          "Linux x86_64; rv:109.0) Gecko/20100101 Firefox/115.0\r\nAccept: "
-         "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\nAccept-Language: en-US,en;q=0.5\r\n"
-         "Accept-Encoding: gzip, deflate\r\nConnection: keep-alive\r\nUpgrade-Insecure-Requests: 1\r\nCache-Control: "
+         "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\nAccept-Language: "
+         "en-US,en;q=0.5\r\n"
+         "Accept-Encoding: gzip, deflate\r\nConnection: keep-alive\r\nUpgrade-Insecure-Requests: "
+         "1\r\nCache-Control: "
          "no-cache\r\n\r\n"},
-        {"curl-get", "GET /status HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nUser-Agent: curl/7.88.1\r\nAccept: */*\r\n\r\n"},
+        {"curl-get",
+         "GET /status HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nUser-Agent: curl/7.88.1\r\nAccept: */*\r\n\r\n"},
         {"device-get",
          "GET /sensor?device=42&temp=21.5&hum=40&ts=24.12.2023 HTTP/1.1\r\nHost: 10.0.0.2\r\nUser-Agent: "
          "sensor-firmware/2.4.1\r\n\r\n"},
@@ -63,10 +68,10 @@ void BM_ProcessData(benchmark::State& state) {
     const auto& [name, request] = Corpus()[static_cast<size_t>(state.range(0))];
     BenchHost host(state.range(2) == 1 ? RealisticRules() : std::map<std::string, std::string>{});
     const std::vector<std::string> blocks = Blocks(request, static_cast<size_t>(state.range(1)));
-    uint32_t client = 0;
+    uint32_t client = 1;
     int32_t completed = 0;
     for (const std::string& block : blocks)
-        completed = host.Feed(++client == 1 ? client : client - 1, block);
+        completed = host.Feed(client, block);
     if (completed <= 0) state.SkipWithError("the request did not complete");
     for (auto _ : state) {
         ++client;
@@ -75,7 +80,8 @@ void BM_ProcessData(benchmark::State& state) {
     }
     state.SetLabel(name + (state.range(1) ? " 64-byte blocks" : " one block") +
                    (state.range(2) ? " realistic rules" : " default"));
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * request.size()));
 }
 BENCHMARK(BM_ProcessData)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 64}, {0, 1}})->MinTime(0.3);
@@ -95,7 +101,8 @@ void BM_ParseOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(http_parser_execute(&parser, &settings, request.data(), request.size()));
     }
     state.SetLabel(name);
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * request.size()));
 }
 BENCHMARK(BM_ParseOnly)->DenseRange(0, 4)->MinTime(0.3);
@@ -107,7 +114,8 @@ void BM_Memcpy(benchmark::State& state) {
         std::memcpy(target.data(), request.data(), request.size());
         benchmark::ClobberMemory();
     }
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * request.size()));
 }
 BENCHMARK(BM_Memcpy)->Arg(0)->MinTime(0.3);
@@ -122,7 +130,8 @@ void BM_WithOpenSessions(benchmark::State& state) {
     uint32_t client = 1000000;
     for (auto _ : state)
         benchmark::DoNotOptimize(host.Feed(++client, request));
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WithOpenSessions)->Arg(10)->Arg(1000)->Arg(10000)->MinTime(0.3);
 
@@ -161,12 +170,14 @@ std::string Items(int count) {
 }
 
 void BM_ParserItems(benchmark::State& state) {
-    BenchHost host(std::map<std::string, std::string>{{"Parser config", Items(static_cast<int>(state.range(0)))}});
+    BenchHost host(
+        std::map<std::string, std::string>{{"Parser config", Items(static_cast<int>(state.range(0)))}});
     const std::string& request = Corpus()[2].second;
     uint32_t client = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(host.Feed(++client, request));
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParserItems)->Arg(0)->Arg(10)->Arg(50)->MinTime(0.3);
 
@@ -179,29 +190,29 @@ void BM_RequestSize(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(host.Feed(++client, request));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * request.size()));
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RequestSize)->Arg(100)->Arg(1024)->Arg(4096)->Arg(16000)->MinTime(0.3);
 
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
 }
 
-// Resident memory per open session: 10,000 sessions holding half a header each.
+// Heap memory per open session: 10,000 sessions holding half a header each (every byte the
+// sessions allocate counts, touched or not).
 void BM_MemoryPerOpenSession(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto host = std::make_unique<BenchHost>(std::map<std::string, std::string>{{"Request timeout", "65535"}});
-        const long before = ResidentKiB();
+        auto host =
+            std::make_unique<BenchHost>(std::map<std::string, std::string>{{"Request timeout", "65535"}});
+        const size_t before = HeapInUse();
         state.ResumeTiming();
         for (uint32_t client = 1; client <= 10000; ++client)
-            host->Feed(client, "GET /waiting HTTP/1.1\r\nHost: sensors.example.org\r\nUser-Agent: device/1.0\r\n");
+            host->Feed(client,
+                       "GET /waiting HTTP/1.1\r\nHost: sensors.example.org\r\nUser-Agent: device/1.0\r\n");
         state.PauseTiming();
-        state.counters["KiB per session"] = static_cast<double>(ResidentKiB() - before) / 10000.0;
+        state.counters["KiB per session"] = static_cast<double>(HeapInUse() - before) / 1024.0 / 10000.0;
         host.reset();
         state.ResumeTiming();
     }
@@ -223,14 +234,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void PrintRatios() const {
         std::printf("\nRatios (same run):\n");
-        Ratio("full path / parse-only, browser GET, default, one block", "BM_ProcessData/0/0/0/min_time:0.300",
-              "BM_ParseOnly/0/min_time:0.300", 0.25);
-        Ratio("full path / memcpy, browser GET", "BM_ProcessData/0/0/0/min_time:0.300", "BM_Memcpy/0/min_time:0.300",
-              0);
+        Ratio("full path / parse-only, browser GET, default, one block",
+              "BM_ProcessData/0/0/0/min_time:0.300", "BM_ParseOnly/0/min_time:0.300", 0.25);
+        Ratio("full path / memcpy, browser GET", "BM_ProcessData/0/0/0/min_time:0.300",
+              "BM_Memcpy/0/min_time:0.300", 0);
         Ratio("realistic rules / default, browser GET", "BM_ProcessData/0/0/1/min_time:0.300",
               "BM_ProcessData/0/0/0/min_time:0.300", 0.5);
-        Ratio("10 open sessions / 10,000 (cost per block 10,000 vs 10 is the inverse)",
-              "BM_WithOpenSessions/10000/min_time:0.300", "BM_WithOpenSessions/10/min_time:0.300", 1 / 1.5);
+        Time("cost per request with 10,000 open sessions / with 10 (target at most 1.5)",
+             "BM_WithOpenSessions/10000/min_time:0.300", "BM_WithOpenSessions/10/min_time:0.300");
         Time("header one byte per block, 8 KiB / 1 KiB (linear: about 8)", "BM_HeaderOneBytePerBlock/8192",
              "BM_HeaderOneBytePerBlock/1024");
         std::printf("  memory per open session: %.1f KiB (target at most 20)\n", memoryKiB_);
@@ -241,8 +252,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto x = rates_.find(a), y = rates_.find(b);
         if (x == rates_.end() || y == rates_.end() || y->second == 0) return;
         const double ratio = x->second / y->second;
-        std::printf("  %s: %.3f", what, ratio);
-        if (target > 0) std::printf(" (target at least %.2f: %s)", target, ratio >= target ? "met" : "not met");
+        std::printf("  %s: %.4g", what, ratio);
+        if (target > 0)
+            std::printf(" (target at least %.2f: %s)", target, ratio >= target ? "met" : "not met");
         std::printf("\n");
     }
     void Time(const char* what, const std::string& a, const std::string& b) const {

@@ -20,10 +20,15 @@ TOleString NewOleString(std::u16string_view text) {
 }
 
 TOleString NewOleStringFromText(std::string_view text) {
-    std::u16string wide(text.size(), u'\0');
+    const uint32_t bytes = static_cast<uint32_t>(text.size() * 2);
+    auto* block = static_cast<uint8_t*>(std::malloc(4 + bytes + 2));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, &bytes, 4);
+    auto* wide = reinterpret_cast<char16_t*>(block + 4);  // the block is malloc-aligned
     for (size_t i = 0; i < text.size(); ++i)
         wide[i] = Cp1252ToUnicode(static_cast<uint8_t>(text[i]));
-    return NewOleString(wide);
+    wide[text.size()] = u'\0';
+    return reinterpret_cast<TOleString>(wide);
 }
 
 void FreeOleString(TOleString text) {

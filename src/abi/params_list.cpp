@@ -13,6 +13,17 @@ namespace webrill::abi {
 
 namespace {
 
+// An item's lower-cased name against a name in any case (ASCII letters only, as names compare).
+bool EqualsAsciiLowered(std::string_view lowered, std::string_view name) {
+    if (lowered.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (lowered[i] != c) return false;
+    }
+    return true;
+}
+
 [[noreturn]] void AssertionFailure() {
     throw EAssertionFailed(kAssertionFailure, kParamListUnit);
 }
@@ -208,12 +219,11 @@ void ParamsList::TruncateTo(int32_t count) {
 int32_t ParamsList::FindIndex(std::string_view name, int32_t from, int32_t to) const {
     CheckListAlive(list_);
     if (list_->Count == 0) return -1;
-    const std::string key = AsciiLowerCase(name);
     const int32_t first = from < 0 ? 0 : from;
     const int32_t last = (to >= 0 && to < list_->Count) ? to : list_->Count - 1;
     for (int32_t i = first; i <= last; ++i) {
         const TzunParamsListItem* item = list_->Items[i];
-        if (TextView(item->LowerName) == key) return i;
+        if (EqualsAsciiLowered(TextView(item->LowerName), name)) return i;
         if (to == kToEndOfRow && TextView(item->Name) == kRowSeparator) return -1;
     }
     return -1;
@@ -261,6 +271,24 @@ TzunParamsListItem* ParamsList::SetValue(std::string_view name, const TVariant& 
     } else {
         ItemSetValue(*item, value);
     }
+    return item;
+}
+
+TzunParamsListItem* ParamsList::Add(std::string_view name, Variant&& value) {
+    if (value.Raw().VType == WR_VT_PRIVATE_STRING) return Add(name, value.Raw());
+    if (IsBlank(name)) return nullptr;
+    TzunParamsListItem* item = NewItem(name, VarEmpty());
+    std::swap(item->Value, value.Raw());
+    item->State = 2;
+    Append(item);
+    return item;
+}
+
+TzunParamsListItem* ParamsList::SetValue(std::string_view name, Variant&& value, bool addIfMissing) {
+    if (value.Raw().VType == WR_VT_PRIVATE_STRING) return SetValue(name, value.Raw(), addIfMissing);
+    TzunParamsListItem* item = FindItem(name, rowStart_, kToEndOfList);
+    if (item == nullptr) return addIfMissing ? Add(name, std::move(value)) : nullptr;
+    std::swap(item->Value, value.Raw());  // the old value goes with the Variant
     return item;
 }
 

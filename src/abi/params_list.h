@@ -61,6 +61,9 @@ class ParamsList {
     // None, and nothing added, for a blank name.
     TzunParamsListItem* Add(std::string_view name, const TVariant& value);
     TzunParamsListItem* SetValue(std::string_view name, const TVariant& value, bool addIfMissing);
+    // The same, taking the value over instead of copying it (for values made just for the row).
+    TzunParamsListItem* Add(std::string_view name, Variant&& value);
+    TzunParamsListItem* SetValue(std::string_view name, Variant&& value, bool addIfMissing);
     TzunParamsListItem* AddCopy(const TzunParamsListItem* item);
     bool AppendFrom(const TzunParamsList* source);
     TzunParamsListItem* AddRowSeparator();

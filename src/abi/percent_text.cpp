@@ -5,6 +5,7 @@
 namespace webrill::abi {
 
 std::optional<std::string> PercentDecodeText(std::string_view text, bool strict) {
+    if (text.find_first_of("%+") == std::string_view::npos) return std::string(text);  // nothing to decode
     std::string decoded;
     decoded.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

@@ -60,7 +60,8 @@ int32_t TCustomParserClient::Search(const void* pattern, int32_t length, int32_t
     const auto* wanted = static_cast<const uint8_t*>(pattern);
     if (start + size <= capacity) {
         // The unread bytes lie in one piece (as the request engine keeps them): search them at once.
-        const std::string_view bytes(reinterpret_cast<const char*>(locked.Data()) + start, static_cast<size_t>(size));
+        const std::string_view bytes(reinterpret_cast<const char*>(locked.Data()) + start,
+                                     static_cast<size_t>(size));
         const size_t found =
             bytes.find(std::string_view(reinterpret_cast<const char*>(wanted), static_cast<size_t>(length)),
                        static_cast<size_t>(from));

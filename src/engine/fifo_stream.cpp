@@ -6,9 +6,7 @@
 namespace webrill::engine {
 
 TFIFOStream::TFIFOStream(int32_t capacity, int32_t minDrop, bool dropOldest)
-    : capacity_(capacity > 0 ? capacity : 1),
-      minDrop_(minDrop),
-      dropOldest_(dropOldest) {}
+    : capacity_(capacity > 0 ? capacity : 1), minDrop_(minDrop), dropOldest_(dropOldest) {}
 
 void TFIFOStream::ReleaseStorage() {
     std::lock_guard guard(lock_);

@@ -38,9 +38,9 @@ void TWebrillClient::BuildRow(TSerialPortDM& component, abi::ParamsList row) {
     plugin_.SetBuiltInValues(row.Raw(), RequestText, RequestText,
                              static_cast<int32_t>(component.DataSourceId), ClientId, component.DataSourceName,
                              component.DataSourceFullName, Host);
-    row.Add("HTTP-METHOD", abi::Variant::Adopt(abi::VarOleText(Method)).Raw());
-    row.Add("HTTP-REQ-URI", abi::Variant::Adopt(abi::VarOleText(RequestUri)).Raw());
-    row.Add("HTTP-PROTOCOL", abi::Variant::Adopt(abi::VarOleText(Protocol)).Raw());
+    row.Add("HTTP-METHOD", abi::Variant::Adopt(abi::VarOleText(Method)));
+    row.Add("HTTP-REQ-URI", abi::Variant::Adopt(abi::VarOleText(RequestUri)));
+    row.Add("HTTP-PROTOCOL", abi::Variant::Adopt(abi::VarOleText(Protocol)));
     const size_t query = RequestUri.find('?');
     if (query != std::string::npos)
         AddFieldVariables(FieldLines(std::string_view(RequestUri).substr(query + 1)), '=', false, 0, row);
@@ -76,7 +76,7 @@ void TWebrillClient::AddFieldVariables(const std::vector<std::string>& lines, ch
         } else {
             continue;
         }
-        row.SetValue(name, typed.Raw(), true);
+        row.SetValue(name, std::move(typed), true);
     }
 }
 

@@ -108,7 +108,8 @@ void TSerialPortDM::CheckClientsTimer() {
         auto sessions = FWebrillClients.LockList();
         for (size_t i = sessions->size(); i-- > 0;) {
             auto& session = static_cast<TWebrillClient&>(*(*sessions)[i]);
-            if (!session.Done && now - session.LastActivity > FOwner.Config->spReqTimeout_Value) TimeOut(session);
+            if (!session.Done && now - session.LastActivity > FOwner.Config->spReqTimeout_Value)
+                TimeOut(session);
         }
         // Sessions done for over a second go in one pass: many may end between two ticks.
         FWebrillClients.LockListForWrite()->RemoveIf([&](const TCustomParserClient& session) {

@@ -207,7 +207,7 @@ int TzunPlugin::SetBuiltInValues(TzunParamsList* list, const std::string& fullPa
                                  const std::string& clientHost) {
     abi::ParamsList row(list);
     auto addText = [&](const char* name, const std::string& text) {
-        row.Add(name, abi::Variant::Adopt(abi::VarOleText(text)).Raw());
+        row.Add(name, abi::Variant::Adopt(abi::VarOleText(text)));
     };
     int added = 0;
     if (!fullPacket.empty()) {

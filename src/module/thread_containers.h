@@ -154,10 +154,12 @@ class TThreadStringList {
 
     static Lines SplitLines(std::string_view text) {
         Lines lines;
+        lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
         size_t start = 0;
         while (start < text.size()) {
-            size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) end = text.size();
+            size_t end = start;
+            while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+                ++end;
             lines.emplace_back(text.substr(start, end - start));
             if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
                 ++end;

@@ -1,6 +1,5 @@
 #include "platform/periodic_timer.h"
 
-
 namespace webrill::platform {
 
 PeriodicTimer::PeriodicTimer(uint32_t intervalMs, std::function<void()> handler)
@@ -55,7 +54,8 @@ void PeriodicTimer::Loop() {
         handler_();  // runs without the timer's lock, so it may stop or start the timer
         lock.lock();
         // A handler that neither stopped nor restarted the timer leaves it periodic.
-        if (generation_ == generation) due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs_);
+        if (generation_ == generation)
+            due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs_);
     }
 }
 

@@ -70,7 +70,7 @@ void ExtractParserItems(const TRuleContext& context, TParserItemList& items, std
     auto list = items.LockList();
     for (const TParserItem* item : *list) {
         if (item->ParserType == ptHttpHeaderField || item->ParserType == ptQueryStringField) continue;
-        row.SetValue(item->Name, ItemValue(context, *item, requestText).Raw(), true);
+        row.SetValue(item->Name, ItemValue(context, *item, requestText), true);
     }
 }
 
