@@ -25,6 +25,7 @@ class HostProcess {
     std::string Stderr() const;
     const std::filesystem::path& Folder() const { return folder_; }
     std::filesystem::path DbFile() const { return folder_ / "rows.sqlite"; }
+    pid_t Pid() const { return pid_; }
 
   private:
     std::filesystem::path folder_;

@@ -1,0 +1,163 @@
+// webrill-host against clients that stall, trickle, overflow, frame oddly or reset: it must keep
+// serving the others and lose none of their rows.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "host_process.h"
+
+namespace webrill::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+long HostResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+int Connect(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class HostileClientsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/webrill-hostile-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+// A thousand clients send half a header and stall, while fifty others are served; returns once all
+// thousand have timed out and closed again.
+void StallAThousand(HostProcess& host, int wave) {
+    std::vector<int> stalled;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = Connect(host.Port());
+        ASSERT_GE(fd, 0);
+        const std::string half = "GET /stall?n=" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n";
+        ASSERT_EQ(send(fd, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
+        stalled.push_back(fd);
+    }
+    for (int i = 0; i < 50; ++i) {
+        const std::string target = "/served?wave=" + std::to_string(wave) + "&n=" + std::to_string(i);
+        EXPECT_EQ(Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"}).substr(0, 22),
+                  "HTTP/1.1 403 Forbidden");
+    }
+    // Every stalled request times out: the plug-in frees it and says so.
+    const size_t expected = 1000u * static_cast<size_t>(wave);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Count(host.Stderr(), "Partial request from") < expected &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Count(host.Stderr(), "Partial request from"), expected);
+    for (int fd : stalled)
+        close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // done sessions linger a second
+}
+
+TEST_F(HostileClientsTest, StalledClientsTimeOutWhileOthersAreServedAndLeaveNothingBehind) {
+    HostProcess host(folder, {{"Request timeout", "200"}});
+    // The first waves grow the heaps to what such a load needs; after that a wave keeps nothing.
+    long resident = 0, growth = 0;
+    for (int wave = 1; wave <= 4; ++wave) {
+        StallAThousand(host, wave);
+        const long now = HostResidentKiB(host.Pid());
+        growth = now - resident;
+        resident = now;
+    }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers hold freed memory back
+    EXPECT_LT(growth, 2 * 1024) << "the fourth wave of 1,000 stalled clients kept " << growth << " KiB";
+#else
+    (void)growth;
+#endif
+    ASSERT_EQ(host.Stop(), 0) << host.Stderr();
+    EXPECT_EQ(StoredFields(host.DbFile()).size(), 200u);
+}
+
+TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
+    HostProcess host(folder, {{"Request timeout", "100"}, {"Max request size", "2000"}});
+    const std::string forbidden = "HTTP/1.1 403 Forbidden";
+    const struct {
+        const char* name;
+        std::string request;
+        bool answered;
+    } cases[] = {
+        {"NUL in the target", std::string("GET /a\0b HTTP/1.1\r\n\r\n", 21), true},
+        {"bare LF line ends", "GET /lf HTTP/1.1\nHost: x\n\n", false},
+        {"obs-fold", "GET /fold HTTP/1.1\r\nX: a\r\n b\r\n\r\n", true},
+        {"duplicate Content-Length",
+         "POST /dup HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", true},
+        {"Content-Length and chunked",
+         "POST /te HTTP/1.1\r\nContent-Length: 50\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "2\r\nab\r\n0\r\n\r\n",
+         true},
+        {"negative Content-Length", "POST /neg HTTP/1.1\r\nContent-Length: -5\r\n\r\n", true},
+        {"header past 16 KiB", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n", false},
+
+        {"binary garbage", std::string(3000, '\xFF') + "\r\n\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string reply = Exchange(host.Port(), {c.request}, 0, true);
+        EXPECT_EQ(reply.rfind(forbidden, 0) == 0, c.answered) << c.name << ": " << reply.substr(0, 40);
+    }
+    // A body past the size limit: the block that arrives once the limit is reached is dropped.
+    EXPECT_EQ(Exchange(host.Port(),
+                       {"POST /big HTTP/1.1\r\nContent-Length: 5000\r\n\r\n" + std::string(2500, 'b'),
+                        std::string(2500, 'b')},
+                       100, true),
+              "");
+    EXPECT_NE(host.Stderr().find("Large request from 127.0.0.1:"), std::string::npos);
+    // A header one byte per write, and clients that reset mid-request.
+    std::vector<std::string> bytes;
+    for (char c : std::string("GET /trickle HTTP/1.1\r\nHost: x\r\n\r\n"))
+        bytes.emplace_back(1, c);
+    EXPECT_EQ(Exchange(host.Port(), bytes).substr(0, 22), forbidden);
+    for (int i = 0; i < 20; ++i) {
+        const int fd = Connect(host.Port());
+        ASSERT_GE(fd, 0);
+        send(fd, "POST /reset HTTP/1.1\r\nContent-Length: 100\r\n\r\nab", 48, MSG_NOSIGNAL);
+        linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);  // RST instead of FIN
+    }
+    EXPECT_EQ(Exchange(host.Port(), {"GET /after HTTP/1.1\r\n\r\n"}).substr(0, 22), forbidden);
+    ASSERT_EQ(host.Stop(), 0) << host.Stderr();
+    const auto rows = StoredFields(host.DbFile());
+    size_t served = 0;
+    for (const std::string& row : rows) {
+        if (row.find("\"HTTP-REQ-URI\":\"/after\"") != std::string::npos ||
+            row.find("\"HTTP-REQ-URI\":\"/trickle\"") != std::string::npos)
+            ++served;
+    }
+    EXPECT_EQ(served, 2u);
+}
+
+}  // namespace
+}  // namespace webrill::e2e
