@@ -38,7 +38,7 @@ void Connection::Read() {
                                 if (error) {
                                     // The client is done sending; what the plug-in still sends goes out
                                     // first.
-                                    if (self->writes_.empty() && !self->writing_) {
+                                    if (self->writes_.empty() && !self->writing_ && !self->held_) {
                                         self->Close();
                                     } else {
                                         self->closeRequested_ = true;
@@ -53,12 +53,22 @@ void Connection::Read() {
 void Connection::QueueWrite(std::string bytes) {
     if (closed_ || bytes.empty()) return;
     writes_.push_back(std::move(bytes));
-    if (!writing_) WriteNext();
+    if (!writing_ && !held_) WriteNext();
+}
+
+void Connection::ReleaseWrites() {
+    held_ = false;
+    if (closed_ || writing_) return;
+    if (!writes_.empty()) {
+        WriteNext();
+    } else if (closeRequested_) {
+        Close();
+    }
 }
 
 void Connection::CloseAfterWrites() {
     closeRequested_ = true;
-    if (!writing_ && writes_.empty()) Close();
+    if (!writing_ && !held_ && writes_.empty()) Close();
 }
 
 void Connection::WriteNext() {

@@ -25,6 +25,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void Start();
     void QueueWrite(std::string bytes);
+    // While held, what the plug-in sends waits: a response leaves only once its row is stored.
+    void HoldWrites() { held_ = true; }
+    void ReleaseWrites();
     // "<<CLOSE>>": no more reading; the connection closes once what was queued has gone out.
     void CloseAfterWrites();
     void Close();
@@ -39,6 +42,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::array<char, 16384> buffer_{};
     std::deque<std::string> writes_;
     bool writing_ = false;
+    bool held_ = false;
     bool closeRequested_ = false;
     bool closed_ = false;
 };

@@ -122,12 +122,16 @@ void RowSink::StartWriter() {
     writer_ = std::thread([this] { WriterLoop(); });
 }
 
-void RowSink::Write(std::vector<StoredRow> rows) {
-    if (rows.empty()) return;
+void RowSink::Write(std::vector<StoredRow> rows, std::function<void()> stored) {
+    if (rows.empty()) {
+        if (stored) stored();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         for (StoredRow& row : rows)
             queued_.push_back(std::move(row));
+        if (stored) waiting_.push_back(std::move(stored));
     }
     changed_.notify_one();
 }
@@ -154,6 +158,8 @@ void RowSink::WriterLoop() {
         if (queued_.empty()) return;  // closing, and everything is stored
         std::vector<StoredRow> batch;
         batch.swap(queued_);
+        std::vector<std::function<void()>> done;
+        done.swap(waiting_);
         lock.unlock();
         bool storedBatch = false;
         try {
@@ -162,6 +168,11 @@ void RowSink::WriterLoop() {
         } catch (const std::exception& error) {
             std::fprintf(stderr, "webrill-host: [error] storing %zu rows failed: %s\n", batch.size(),
                          error.what());
+        }
+        const bool givingUp = !storedBatch && closing_ && failures + 1 > kRetriesWhenClosing;
+        if (storedBatch || givingUp) {
+            for (auto& callback : done)
+                callback();
         }
         lock.lock();
         if (storedBatch) {
@@ -173,10 +184,16 @@ void RowSink::WriterLoop() {
         batch.insert(batch.end(), std::make_move_iterator(queued_.begin()),
                      std::make_move_iterator(queued_.end()));
         queued_.swap(batch);
-        if (closing_ && ++failures > kRetriesWhenClosing) {
+        if (givingUp) {
             std::fprintf(stderr, "webrill-host: [error] %zu rows could not be stored\n", queued_.size());
+            for (auto& callback : waiting_)
+                callback();
             return;
         }
+        if (closing_) ++failures;
+        done.insert(done.end(), std::make_move_iterator(waiting_.begin()),
+                    std::make_move_iterator(waiting_.end()));
+        waiting_.swap(done);
         changed_.wait_for(lock, kRetryPause);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +18,9 @@ namespace webrill::host {
 class RowSink {
   public:
     virtual ~RowSink();
-    void Write(std::vector<StoredRow> rows);
+    // Queues the rows; stored runs on the writer thread once they are committed (also when they
+    // are given up as lost at shutdown, so that nothing waits for ever).
+    void Write(std::vector<StoredRow> rows, std::function<void()> stored = {});
     // Stores everything queued, then stops the writer.
     void Close();
     uint64_t Stored();
@@ -33,6 +36,7 @@ class RowSink {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<StoredRow> queued_;
+    std::vector<std::function<void()>> waiting_;  // to run once what is queued now is stored
     bool closing_ = false;
     uint64_t stored_ = 0;
     std::thread writer_;

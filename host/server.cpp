@@ -156,8 +156,18 @@ void Server::Feed(Worker& worker, Connection& connection, const char* bytes, siz
     rec.DataType = WR_DATA_TEXT;
     rec.Data = const_cast<char*>(bytes);
     rec.DataSize = static_cast<int32_t>(size);
+    // The answer waits until the request's row is committed: a response the client got always has
+    // its row, even if the host is killed right after.
+    connection.HoldWrites();
     exports_.ProcessData(&rec);
-    StoreRows(rec, connection.DataSourceId, connection.ClientId);
+    std::vector<StoredRow> rows;
+    if (rec.ResultType == WR_DATA_LIST && rec.ResultValue != 0)
+        rows = TakeRows(reinterpret_cast<TzunParamsList*>(rec.ResultValue), connection.DataSourceId,
+                        connection.ClientId);
+    if (rows.empty()) return connection.ReleaseWrites();
+    sink_.Write(std::move(rows), [&io = worker.Io, held = connection.shared_from_this()] {
+        asio::post(io, [held] { held->ReleaseWrites(); });
+    });
 }
 
 void Server::StoreRows(const TPluginCallRec& rec, uint32_t dataSourceId, uint32_t clientId) {

@@ -189,6 +189,40 @@ TEST_F(HostE2ETest, NamedListenersAndJsonLines) {
     EXPECT_TRUE(Has(lines[1], "\"x\":\"\xC3\xA4\"")) << lines[1];  // UTF-8 stays UTF-8
 }
 
+TEST_F(HostE2ETest, AKilledHostKeepsTheRowOfEveryAnsweredRequest) {
+    HostProcess host(folder, {});
+    std::atomic<bool> sending{true};
+    std::vector<std::vector<std::string>> answered(8);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; sending && i < 100000; ++i) {
+                const std::string target = "/kill?c=" + std::to_string(c) + "&i=" + std::to_string(i);
+                const std::string reply = Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"});
+                if (reply == "(no connection)" || reply.empty()) break;
+                if (reply.rfind("HTTP/1.1 403", 0) == 0 && reply.size() > 200) answered[c].push_back(target);
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(host.Stop(SIGKILL), 128 + SIGKILL);
+    sending = false;
+    for (auto& client : clients)
+        client.join();
+    std::set<std::string> stored;
+    for (const std::string& row : StoredFields(host.DbFile())) {
+        const size_t at = row.find("\"HTTP-REQ-URI\":\"") + 16;
+        stored.insert(row.substr(at, row.find('"', at) - at));
+    }
+    size_t total = 0;
+    for (const auto& targets : answered) {
+        total += targets.size();
+        for (const std::string& target : targets)
+            EXPECT_TRUE(stored.count(target)) << target << " was answered but its row is missing";
+    }
+    EXPECT_GT(total, 0u);
+}
+
 TEST_F(HostE2ETest, CommandLineMistakesGiveOneLineAndStatusTwo) {
     const struct {
         std::vector<std::string> arguments;

@@ -90,9 +90,9 @@ HostProcess::~HostProcess() {
     if (pid_ > 0) Stop();
 }
 
-int HostProcess::Stop() {
+int HostProcess::Stop(int signal) {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -20,8 +21,8 @@ class HostProcess {
     ~HostProcess();
 
     uint16_t Port(size_t dataSource = 1) const { return ports_.at(dataSource - 1); }
-    // SIGTERM, then waits for the exit status.
-    int Stop();
+    // SIGTERM (or another signal), then waits for the exit status.
+    int Stop(int signal = SIGTERM);
     std::string Stderr() const;
     const std::filesystem::path& Folder() const { return folder_; }
     std::filesystem::path DbFile() const { return folder_ / "rows.sqlite"; }
