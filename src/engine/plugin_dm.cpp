@@ -154,7 +154,12 @@ void TaPlugin::zunPluginBeforeGetParserItems() {
 }
 
 void TaPlugin::zunPluginSaveSettingsNow() {
-    if (Config) settings::SaveSettings(*this, *Config, Properties);
+    if (!Config) return;
+    try {
+        settings::SaveSettings(*this, *Config, Properties);
+    } catch (const std::exception& error) {
+        LogNow(module::kLogError, std::string("The settings could not be saved (") + error.what() + ")");
+    }
 }
 
 void TaPlugin::zunPluginLoadSettingsNow() {

@@ -260,9 +260,13 @@ bool TSettingsStore::Run(TComponent& root, bool saving) {
             }
         }
     }
-    try {
-        backend->Finish();
-    } catch (...) {
+    if (saving) {
+        backend->Finish();  // a store that cannot be written says why: the caller reports it
+    } else {
+        try {
+            backend->Finish();
+        } catch (...) {
+        }
     }
     return true;
 }

@@ -43,6 +43,8 @@ class TSettingsStore {
     // False when no list is given or the registry has no usable root; true otherwise, whatever
     // happened to single lines.
     bool Load(component::TComponent& root);
+    // Raises when the store cannot be written (a folder that is missing or read-only, a hive that
+    // refuses the transaction).
     bool Save(component::TComponent& root);
 
   private:

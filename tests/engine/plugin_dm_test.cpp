@@ -164,6 +164,23 @@ TEST_F(PluginDMTest, TheRulesLogToTheHostAtOnceAsErrors) {
             "\x01Webrill. Error occurred while parameter formatting ('abc' is not a valid integer value)"}));
 }
 
+TEST_F(PluginDMTest, SettingsThatCannotBeSavedAreReportedInTheLog) {
+    const fs::path ini = folder / "no-such-folder" / "webrill.ini";
+    testing::TestMessageWindow window;
+    testing::CallRecord load(1);
+    load.Text("INI-FILE", ini.string()).Int("MessagesProcessorHandle", window.Handle());
+    ASSERT_EQ(testing::RunCommand(load, "LOAD"), 0);
+    testing::CallRecord save(1);
+    save.Text("INI-FILE", ini.string());
+    EXPECT_EQ(testing::RunCommand(save, "SAVE-SETTINGS-NOW"), -2);  // handled, nothing to answer
+    bool logged = false;
+    for (const auto& message : window.WaitFor(1)) {
+        logged |= message.Bytes.rfind("\x01Webrill. The settings could not be saved (Cannot create ", 0) == 0;
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(fs::exists(ini));
+}
+
 // A front end that sets the maximum request size in the dialog and presses OK (or Cancel).
 class ScriptedFrontEnd : public ui::IDialogFrontEnd {
   public:
