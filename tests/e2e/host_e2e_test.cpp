@@ -32,6 +32,51 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Eight clients send GETs of their own targets until told to stop (or refused); each keeps the
+// targets whose whole answer it got.
+class Hammer {
+  public:
+    Hammer(uint16_t port, const std::string& path) {
+        for (int c = 0; c < 8; ++c) {
+            clients_.emplace_back([this, port, path, c] {
+                for (int i = 0; sending_ && i < 100000; ++i) {
+                    const std::string target = path + "?c=" + std::to_string(c) + "&i=" + std::to_string(i);
+                    const std::string reply = Exchange(port, {"GET " + target + " HTTP/1.1\r\n\r\n"});
+                    if (reply == "(no connection)" || reply.empty()) break;
+                    if (reply.rfind("HTTP/1.1 403", 0) == 0 && reply.size() > 200)
+                        answered_[c].push_back(target);
+                }
+            });
+        }
+    }
+    // Stops the clients and returns every answered target.
+    std::vector<std::string> Answered() {
+        sending_ = false;
+        for (auto& client : clients_)
+            client.join();
+        clients_.clear();
+        std::vector<std::string> all;
+        for (const auto& targets : answered_)
+            all.insert(all.end(), targets.begin(), targets.end());
+        return all;
+    }
+    ~Hammer() { Answered(); }
+
+  private:
+    std::atomic<bool> sending_{true};
+    std::vector<std::string> answered_[8];
+    std::vector<std::thread> clients_;
+};
+
+// The target of every stored row; false when one is stored twice.
+bool StoredTargets(const std::vector<std::string>& rows, std::set<std::string>& targets) {
+    for (const std::string& row : rows) {
+        const size_t at = row.find("\"HTTP-REQ-URI\":\"") + 16;
+        if (!targets.insert(row.substr(at, row.find('"', at) - at)).second) return false;
+    }
+    return true;
+}
+
 class HostE2ETest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -135,37 +180,15 @@ TEST_F(HostE2ETest, SixteenClientsSendingSixteenThousandRequestsGiveSixteenThous
 
 TEST_F(HostE2ETest, ShutdownUnderLoadLosesNoAnsweredRequest) {
     HostProcess host(folder, {});
-    std::atomic<bool> sending{true};
-    std::vector<std::vector<std::string>> answered(8);
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 8; ++c) {
-        clients.emplace_back([&, c] {
-            for (int i = 0; sending && i < 100000; ++i) {
-                const std::string target = "/down?c=" + std::to_string(c) + "&i=" + std::to_string(i);
-                const std::string reply = Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"});
-                if (reply == "(no connection)") break;
-                if (reply.rfind("HTTP/1.1 403", 0) == 0 && reply.size() > 200) answered[c].push_back(target);
-            }
-        });
-    }
+    Hammer load(host.Port(), "/down");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto rows = RowsAfterStop(host);
-    sending = false;
-    for (auto& client : clients)
-        client.join();
+    const std::vector<std::string> answered = load.Answered();
     std::set<std::string> stored;
-    for (const std::string& row : rows) {
-        const size_t at = row.find("\"HTTP-REQ-URI\":\"") + 16;
-        stored.insert(row.substr(at, row.find('"', at) - at));
-    }
-    EXPECT_EQ(stored.size(), rows.size());  // none twice
-    size_t total = 0;
-    for (const auto& targets : answered) {
-        total += targets.size();
-        for (const std::string& target : targets)
-            EXPECT_TRUE(stored.count(target)) << target;
-    }
-    EXPECT_GT(total, 0u);
+    EXPECT_TRUE(StoredTargets(rows, stored));  // none twice
+    for (const std::string& target : answered)
+        EXPECT_TRUE(stored.count(target)) << target;
+    EXPECT_FALSE(answered.empty());
 }
 
 TEST_F(HostE2ETest, NamedListenersAndJsonLines) {
@@ -191,36 +214,15 @@ TEST_F(HostE2ETest, NamedListenersAndJsonLines) {
 
 TEST_F(HostE2ETest, AKilledHostKeepsTheRowOfEveryAnsweredRequest) {
     HostProcess host(folder, {});
-    std::atomic<bool> sending{true};
-    std::vector<std::vector<std::string>> answered(8);
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 8; ++c) {
-        clients.emplace_back([&, c] {
-            for (int i = 0; sending && i < 100000; ++i) {
-                const std::string target = "/kill?c=" + std::to_string(c) + "&i=" + std::to_string(i);
-                const std::string reply = Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"});
-                if (reply == "(no connection)" || reply.empty()) break;
-                if (reply.rfind("HTTP/1.1 403", 0) == 0 && reply.size() > 200) answered[c].push_back(target);
-            }
-        });
-    }
+    Hammer load(host.Port(), "/kill");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(host.Stop(SIGKILL), 128 + SIGKILL);
-    sending = false;
-    for (auto& client : clients)
-        client.join();
+    const std::vector<std::string> answered = load.Answered();
     std::set<std::string> stored;
-    for (const std::string& row : StoredFields(host.DbFile())) {
-        const size_t at = row.find("\"HTTP-REQ-URI\":\"") + 16;
-        stored.insert(row.substr(at, row.find('"', at) - at));
-    }
-    size_t total = 0;
-    for (const auto& targets : answered) {
-        total += targets.size();
-        for (const std::string& target : targets)
-            EXPECT_TRUE(stored.count(target)) << target << " was answered but its row is missing";
-    }
-    EXPECT_GT(total, 0u);
+    EXPECT_TRUE(StoredTargets(StoredFields(host.DbFile()), stored));
+    for (const std::string& target : answered)
+        EXPECT_TRUE(stored.count(target)) << target << " was answered but its row is missing";
+    EXPECT_FALSE(answered.empty());
 }
 
 TEST_F(HostE2ETest, CommandLineMistakesGiveOneLineAndStatusTwo) {

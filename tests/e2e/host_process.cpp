@@ -127,7 +127,7 @@ std::string Curl(const std::string& arguments) {
     return output;
 }
 
-std::string Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs, bool shutWrite) {
+int ConnectLoopback(uint16_t port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -135,8 +135,14 @@ std::string Exchange(uint16_t port, const std::vector<std::string>& pieces, int 
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
-        return "(no connection)";
+        return -1;
     }
+    return fd;
+}
+
+std::string Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs, bool shutWrite) {
+    const int fd = ConnectLoopback(port);
+    if (fd < 0) return "(no connection)";
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0 && pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL) < 0) break;

@@ -45,6 +45,9 @@ Finished RunHost(const std::vector<std::string>& arguments, const std::filesyste
 // curl with these arguments; what it printed.
 std::string Curl(const std::string& arguments);
 
+// A TCP connection to the port on 127.0.0.1; -1 when it is refused.
+int ConnectLoopback(uint16_t port);
+
 // A raw client: connects, sends the pieces with a pause between them, optionally closes its sending
 // side, and reads until the host closes the connection (or five seconds pass).
 std::string Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs = 0,

@@ -24,19 +24,6 @@ long HostResidentKiB(pid_t pid) {
     return -1;
 }
 
-int Connect(uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -59,7 +46,7 @@ class HostileClientsTest : public ::testing::Test {
 void StallAThousand(HostProcess& host, int wave) {
     std::vector<int> stalled;
     for (int i = 0; i < 1000; ++i) {
-        const int fd = Connect(host.Port());
+        const int fd = ConnectLoopback(host.Port());
         ASSERT_GE(fd, 0);
         const std::string half = "GET /stall?n=" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n";
         ASSERT_EQ(send(fd, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
@@ -140,7 +127,7 @@ TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
         bytes.emplace_back(1, c);
     EXPECT_EQ(Exchange(host.Port(), bytes).substr(0, 22), forbidden);
     for (int i = 0; i < 20; ++i) {
-        const int fd = Connect(host.Port());
+        const int fd = ConnectLoopback(host.Port());
         ASSERT_GE(fd, 0);
         send(fd, "POST /reset HTTP/1.1\r\nContent-Length: 100\r\n\r\nab", 48, MSG_NOSIGNAL);
         linger reset{1, 0};
