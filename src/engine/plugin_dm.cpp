@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "module/instance_registry.h"
-#include "platform/tick_count.h"
 #include "settings/settings_bridge.h"
 #include "texts/language_translator.h"
 #include "ui/front_end_loader.h"
@@ -123,13 +122,6 @@ void TaPlugin::zunPluginStateChanged(TModuleTypes types) {
             }
         }
         DataSourceDMs = std::move(kept);
-        ReleaseRetiredSessions();
-        const uint32_t now = platform::TickCount();
-        for (auto& component : removed) {
-            if (!component) continue;  // kept
-            for (auto& session : component->TakeDoneSessions())
-                RetiredSessions.emplace_back(now, std::move(session));
-        }
     }
     // Freed outside the lock: each waits for its timer's handler, which takes the lock.
     removed.clear();
@@ -170,7 +162,6 @@ void TaPlugin::zunPluginProcessData(TPluginCallRec& rec, int32_t& result) {
     result = -1;
     if (!Config) return;
     HandOverPendingRows();
-    ReleaseRetiredSessions();
     result = 0;
     if (Closed) return;
     TSerialPortDM* component = FindDataSourceDM(rec.DataSourceId);
@@ -191,12 +182,6 @@ void TaPlugin::HandOverPendingRows() {
     if (OutputRows == nullptr || PendingRows.View().Count() == 0) return;
     abi::ParamsList(OutputRows).AppendFrom(PendingRows.Raw());
     PendingRows.View().Clear();
-}
-
-void TaPlugin::ReleaseRetiredSessions() {
-    platform::WriteGuard processing(ProcessingLock);
-    const uint32_t now = platform::TickCount();
-    std::erase_if(RetiredSessions, [&](const auto& retired) { return now - retired.first > kDoneLingerMs; });
 }
 
 void TaPlugin::zunPluginShowOptionsDialog(TPluginCallRec& rec, bool& success) {

@@ -34,9 +34,6 @@ class TaPlugin : public module::TzunPlugin {
     // that the host can read OutputRows between its calls without a timer appending meanwhile.
     // Guarded by ProcessingLock.
     abi::OwnedParamsList PendingRows{abi::NewRowsParamsList()};
-    // Done sessions of freed components, kept for the linger time because a host may still read
-    // their request text from its record. Guarded by ProcessingLock.
-    std::vector<std::pair<uint32_t, std::unique_ptr<TCustomParserClient>>> RetiredSessions;
 
     // The language file: the library's path with the extension ".lng".
     std::string LanguageFilePath() const;
@@ -61,7 +58,6 @@ class TaPlugin : public module::TzunPlugin {
     void zunPluginProcessData(TPluginCallRec& rec, int32_t& result);
     void zunPluginShowOptionsDialog(TPluginCallRec& rec, bool& success);
     void HandOverPendingRows();
-    void ReleaseRetiredSessions();
 };
 
 // Makes TaPlugin the class of new instances.

@@ -68,9 +68,14 @@ void TSerialPortDM::CompleteRequest(TWebrillClient& session, TPluginCallRec& rec
     session.ReleaseWork();  // a done session keeps its request text only
     result = static_cast<int32_t>(session.RequestText.size());
     if (result > 0) {
+        // The host reads the text after the call returns, while the session may already be gone (its
+        // linger second over, or its data source freed): it gets a copy that stays valid until the
+        // calling thread's next call.
+        thread_local std::string handedOver;
+        handedOver = session.RequestText;
         rec.DataType = WR_DATA_TEXT;
         rec.DataSize = result;
-        rec.Data = session.RequestText.data();
+        rec.Data = handedOver.data();
     }
 }
 
@@ -86,16 +91,6 @@ void TSerialPortDM::ExportRow(TWebrillClient& session, TzunParamsList* rows) {
         throw;
     }
     if (list.Count() > start) list.AddRowSeparator();
-}
-
-std::vector<std::unique_ptr<TCustomParserClient>> TSerialPortDM::TakeDoneSessions() {
-    std::vector<std::unique_ptr<TCustomParserClient>> done;
-    auto sessions = FWebrillClients.LockListForWrite();
-    for (size_t i = sessions->size(); i-- > 0;) {
-        if ((*sessions)[i]->Done && !(*sessions)[i]->RequestText.empty())
-            done.emplace_back(sessions->Extract(i));
-    }
-    return done;
 }
 
 void TSerialPortDM::CheckClientsTimer() {

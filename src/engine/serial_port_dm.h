@@ -38,8 +38,6 @@ class TSerialPortDM {
     int32_t ProcessBlock(TPluginCallRec& rec);
     // Removes sessions done for over a second and ends requests older than the time-out.
     void CheckClientsTimer();
-    // Takes out the done sessions whose request text a host may still be reading.
-    std::vector<std::unique_ptr<TCustomParserClient>> TakeDoneSessions();
 
   private:
     TWebrillClient& SessionOf(const TPluginCallRec& rec);
