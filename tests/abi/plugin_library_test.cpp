@@ -45,6 +45,24 @@ void SetText(TzunParamsList* list, const char* name, const std::string& text) {
     ParamsList(list).SetValue(name, webrill::abi::Variant::Adopt(webrill::abi::VarOleText(text)).Raw(), true);
 }
 
+// A host's call record with its parameter list, for running commands of one instance.
+struct Commands {
+    Commands(TExecutePluginCommand execute, uint32_t instanceId, uint32_t hostContext) : execute(execute) {
+        rec.RecSize = sizeof rec;
+        rec.InstanceId = instanceId;
+        rec.HostContext = hostContext;
+        rec.Params = params.Raw();
+    }
+    int32_t Run(const char* name) {
+        SetText(params.Raw(), "COMMAND", name);
+        return execute(&rec);
+    }
+
+    TExecutePluginCommand execute;
+    webrill::abi::OwnedParamsList params;
+    TPluginCallRec rec{};
+};
+
 class PluginLibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -110,16 +128,10 @@ TEST_F(PluginLibraryTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
     int window[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, window), 0);
 
-    webrill::abi::OwnedParamsList params;
-    TPluginCallRec rec{};
-    rec.RecSize = sizeof rec;
-    rec.InstanceId = 9;
-    rec.HostContext = 1234;
-    rec.Params = params.Raw();
-    auto command = [&](const char* name) {
-        SetText(params.Raw(), "COMMAND", name);
-        return execute(&rec);
-    };
+    Commands host(execute, 9, 1234);
+    auto& params = host.params;
+    auto& rec = host.rec;
+    auto command = [&](const char* name) { return host.Run(name); };
 
     ParamsList(params.Raw()).SetValue("MessagesProcessorHandle", webrill::abi::VarInt32(window[1]), true);
     SetText(params.Raw(), "ApplicationName", "webrill_library_tests");
@@ -182,16 +194,10 @@ TEST_F(PluginLibraryTest, AGetRequestInAnySplitGivesItsRowAndResponse) {
     char folder[] = "/tmp/webrill-library-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string ini = std::string(folder) + "/webrill.ini";
-    webrill::abi::OwnedParamsList params;
-    TPluginCallRec rec{};
-    rec.RecSize = sizeof rec;
-    rec.InstanceId = 11;
-    rec.HostContext = 77;
-    rec.Params = params.Raw();
-    auto command = [&](const char* name) {
-        SetText(params.Raw(), "COMMAND", name);
-        return execute(&rec);
-    };
+    Commands host(execute, 11, 77);
+    auto& params = host.params;
+    auto& rec = host.rec;
+    auto command = [&](const char* name) { return host.Run(name); };
     SetText(params.Raw(), "INI-FILE", ini);
     ParamsList(params.Raw()).SetValue("HANDLE", webrill::abi::VarInt32(1), true);
     ASSERT_EQ(command("LOAD"), 0);
