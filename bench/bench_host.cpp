@@ -41,18 +41,24 @@ int32_t Run(uint32_t instanceId, const char* command, abi::ParamsList params, TM
     return ExecutePluginCommand(&rec);
 }
 
+std::string IniFileText(const std::map<std::string, std::string>& settings) {
+    std::string text = "[Common]\n";
+    for (const auto& [name, value] : settings)
+        text += name + "=" + settings::EncodeSettingText(value) + "\n";
+    return text;
+}
+
 }  // namespace
 
-BenchHost::BenchHost(const std::map<std::string, std::string>& settings) : instanceId_(NextInstanceId()) {
+BenchHost::BenchHost(const std::map<std::string, std::string>& settings)
+    : BenchHost(IniText{IniFileText(settings)}) {}
+
+BenchHost::BenchHost(IniText iniText) : instanceId_(NextInstanceId()) {
     engine::RegisterPluginClass();
     char pattern[] = "/tmp/webrill-bench-XXXXXX";
     folder_ = mkdtemp(pattern);
     const std::string ini = folder_ + "/webrill.ini";
-    std::ofstream file(ini);
-    file << "[Common]\n";
-    for (const auto& [name, value] : settings)
-        file << name << "=" << settings::EncodeSettingText(value) << "\n";
-    file.close();
+    std::ofstream(ini, std::ios::binary) << iniText.Text;
     abi::OwnedParamsList params;
     params.View().SetValue("INI-FILE", abi::Variant::Adopt(abi::VarOleText(ini)).Raw(), true);
     params.View().SetValue("HANDLE", abi::VarInt32(1), true);
@@ -77,6 +83,11 @@ BenchHost::~BenchHost() {
     rec.ReleaseFlag = WR_RELEASE_FLAG;
     ExecutePluginCommand(&rec);
     std::filesystem::remove_all(folder_);
+}
+
+int32_t BenchHost::Command(const char* command) {
+    abi::OwnedParamsList params;
+    return Run(instanceId_, command, params.View());
 }
 
 int32_t BenchHost::Feed(uint32_t clientId, std::string_view block) {

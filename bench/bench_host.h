@@ -16,10 +16,17 @@ namespace webrill::bench {
 class BenchHost {
   public:
     explicit BenchHost(const std::map<std::string, std::string>& settings = {});
+    // The settings file's text as it stands (the settings fuzz target).
+    struct IniText {
+        std::string_view Text;
+    };
+    explicit BenchHost(IniText ini);
     ~BenchHost();
     BenchHost(const BenchHost&) = delete;
     BenchHost& operator=(const BenchHost&) = delete;
 
+    // A command without parameters ("SAVE-SETTINGS-NOW"); its result.
+    int32_t Command(const char* command);
     // One block of a client; ProcessData's result.
     int32_t Feed(uint32_t clientId, std::string_view block);
     uint32_t InstanceId() const { return instanceId_; }

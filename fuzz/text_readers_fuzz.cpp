@@ -1,5 +1,6 @@
 // The text readers: settings text decoding, percent-decoding, item and filter list lines, and the
-// dialog's filter files and item list text. The first byte picks the reader.
+// dialog's filter files and item list (binding file) text, and language files. The first byte picks
+// the reader.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "rules/rule_items.h"
 #include "rules/text_tokens.h"
 #include "settings/text_encoding.h"
+#include "texts/language_translator.h"
 #include "ui/filter_grid.h"
 #include "ui/item_editor.h"
 
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     using namespace webrill;
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
         case 0:
             settings::DecodeSettingText(text);
             settings::EncodeSettingText(text);
@@ -49,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4:
             ui::WriteFilterFile(ui::ReadFilterFile(text));
             break;
+        case 5: {
+            texts::CollectMode collect = texts::CollectMode::None;
+            texts::CollectFileMode fileMode = texts::CollectFileMode::New;
+            texts::TLanguageTranslator::ReadDictionary(text, "English", "German", &collect, &fileMode);
+            break;
+        }
         default: {
             NoServices services;
             ui::TItemTree tree(nullptr, "Param");

@@ -8,9 +8,7 @@ seconds=${1:-60}
 
 bash "$root/scripts/deps.sh"
 cmake -S "$root" --preset fuzz >/dev/null
-targets=()
-for corpus in "$root"/fuzz/corpus/*/; do targets+=("$(basename "$corpus")_fuzz"); done
-cmake --build "$root/build/fuzz" --parallel 2 --target "${targets[@]}" >/dev/null
+(cd "$root" && cmake --build --preset fuzz >/dev/null)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
