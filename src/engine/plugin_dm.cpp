@@ -147,11 +147,14 @@ void TaPlugin::zunPluginBeforeGetParserItems() {
 
 void TaPlugin::zunPluginSaveSettingsNow() {
     if (!Config) return;
+    std::string failure;
     try {
-        settings::SaveSettings(*this, *Config, Properties);
+        if (!settings::SaveSettings(*this, *Config, Properties))
+            failure = settings::UnwritableStoreMessage(*this);
     } catch (const std::exception& error) {
-        LogNow(module::kLogError, std::string("The settings could not be saved (") + error.what() + ")");
+        failure = error.what();
     }
+    if (!failure.empty()) LogNow(module::kLogError, "The settings could not be saved (" + failure + ")");
 }
 
 void TaPlugin::zunPluginLoadSettingsNow() {

@@ -53,6 +53,16 @@ std::unique_ptr<RegistryBackend> RegistryBackend::Open(TRegistryRoot root, TRegi
     return std::unique_ptr<RegistryBackend>(new RegistryBackend(std::move(hive), base, saving));
 }
 
+std::string RegistryBackend::HiveFiles(TRegistryRoot root, TRegistryRoot secondRoot) {
+    std::string files;
+    for (const TRegistryRoot each : {root, secondRoot}) {
+        const auto name = HiveOf(each);
+        if (!name) continue;
+        files += (files.empty() ? "" : " or ") + platform::RegistryHive::FilePath(*name);
+    }
+    return files.empty() ? "no hive" : files;
+}
+
 RegistryBackend::RegistryBackend(std::unique_ptr<platform::RegistryHive> hive, std::string basePath,
                                  bool saving)
     : hive_(std::move(hive)), basePath_(std::move(basePath)) {

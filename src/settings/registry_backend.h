@@ -18,6 +18,8 @@ class RegistryBackend : public SettingsBackend {
     static std::unique_ptr<RegistryBackend> Open(TRegistryRoot root, TRegistryRoot secondRoot,
                                                  const std::string& registryPath, bool saving);
     ~RegistryBackend() override;
+    // The hive files the roots map to, for messages: "a or b".
+    static std::string HiveFiles(TRegistryRoot root, TRegistryRoot secondRoot);
 
     bool Typed() const override { return true; }
     bool Locate(const SettingLine& line, bool saving) override;

@@ -53,6 +53,10 @@ bool SaveSettings(const module::TzunPlugin& instance, component::TComponent& tar
     return MakeStore(instance, lines, settingsFile).Save(target);
 }
 
+std::string UnwritableStoreMessage(const module::TzunPlugin& instance, const std::string& settingsFile) {
+    return MakeStore(instance, {}, settingsFile).Location() + " cannot be written";
+}
+
 bool SaveWindowSettings(const module::TzunPlugin& instance, component::TComponent& target,
                         const std::vector<std::string>& lines, const std::string& settingsFile) {
     return SaveSettings(instance, target, module::TzunPlugin::ShortSettingsLines(lines), settingsFile);

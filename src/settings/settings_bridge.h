@@ -15,6 +15,9 @@ bool LoadSettings(const module::TzunPlugin& instance, component::TComponent& tar
                   const std::vector<std::string>& lines, const std::string& settingsFile = {});
 bool SaveSettings(const module::TzunPlugin& instance, component::TComponent& target,
                   const std::vector<std::string>& lines, const std::string& settingsFile = {});
+// Why a save that returned false wrote nothing: "<INI file or registry key and hives> cannot be
+// written".
+std::string UnwritableStoreMessage(const module::TzunPlugin& instance, const std::string& settingsFile = {});
 // Only the lines up to and including ";---short---": the window's position and size.
 bool SaveWindowSettings(const module::TzunPlugin& instance, component::TComponent& target,
                         const std::vector<std::string>& lines, const std::string& settingsFile = {});

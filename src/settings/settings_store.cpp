@@ -279,4 +279,11 @@ bool TSettingsStore::Save(TComponent& root) {
     return Run(root, true);
 }
 
+std::string TSettingsStore::Location() const {
+    if (INIFile == kCustomIniFile) return "the custom settings store";
+    if (!INIFile.empty()) return INIFile;
+    return "registry key \"" + RegistryPath + "\" in " +
+           RegistryBackend::HiveFiles(RegistryRoot, SecondRegistryRoot);
+}
+
 }  // namespace webrill::settings

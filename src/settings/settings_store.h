@@ -46,6 +46,8 @@ class TSettingsStore {
     // Raises when the store cannot be written (a folder that is missing or read-only, a hive that
     // refuses the transaction).
     bool Save(component::TComponent& root);
+    // Where the store reads and writes, for messages: the INI file, or the registry key and hives.
+    std::string Location() const;
 
   private:
     bool Run(component::TComponent& root, bool saving);

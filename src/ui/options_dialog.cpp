@@ -297,10 +297,10 @@ void TfrmOption::ClickCancel() {
 
 void TfrmOption::Close(ModalResult result) {
     try {
-        if (result == ModalResult::OK) {
-            settings::SaveSettings(instance_, *this, settingsLines_);
-        } else {
-            settings::SaveWindowSettings(instance_, *this, settingsLines_);
+        if (result != ModalResult::OK) {
+            settings::SaveWindowSettings(instance_, *this, settingsLines_);  // the placement only
+        } else if (!settings::SaveSettings(instance_, *this, settingsLines_)) {
+            services_.Warning(DialogText("MsgAttention"), settings::UnwritableStoreMessage(instance_));
         }
     } catch (const std::exception& error) {
         services_.Warning(DialogText("MsgAttention"), error.what());

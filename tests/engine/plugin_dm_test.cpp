@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "abi/params_list.h"
@@ -165,20 +166,53 @@ TEST_F(PluginDMTest, TheRulesLogToTheHostAtOnceAsErrors) {
 }
 
 TEST_F(PluginDMTest, SettingsThatCannotBeSavedAreReportedInTheLog) {
-    const fs::path ini = folder / "no-such-folder" / "webrill.ini";
-    testing::TestMessageWindow window;
-    testing::CallRecord load(1);
-    load.Text("INI-FILE", ini.string()).Int("MessagesProcessorHandle", window.Handle());
-    ASSERT_EQ(testing::RunCommand(load, "LOAD"), 0);
-    testing::CallRecord save(1);
-    save.Text("INI-FILE", ini.string());
-    EXPECT_EQ(testing::RunCommand(save, "SAVE-SETTINGS-NOW"), -2);  // handled, nothing to answer
-    bool logged = false;
-    for (const auto& message : window.WaitFor(1)) {
-        logged |= message.Bytes.rfind("\x01Webrill. The settings could not be saved (Cannot create ", 0) == 0;
+    const auto garbage = [](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "not a database, not a hive";
+    };
+    const fs::path lm = folder / "lm" / "hive.sqlite", cu = folder / "cu" / "hive.sqlite";
+    const std::string registryLog =
+        "\x01Webrill. The settings could not be saved (registry key \"\\Software\\Webrill\" in " +
+        lm.string() + " or " + cu.string() + " cannot be written)";
+    struct Case {
+        const char* name;
+        std::string iniFile;  // empty: the registry
+        std::function<void()> prepare;
+        std::string log;  // the message, or the beginning of it
+    };
+    const std::vector<Case> cases = {
+        {"INI folder missing", (folder / "no-such-folder" / "webrill.ini").string(), [] {},
+         "\x01Webrill. The settings could not be saved (Cannot create "},
+        {"INI folder is a file", (folder / "plain" / "webrill.ini").string(),
+         [&] { std::ofstream(folder / "plain") << "x"; },
+         "\x01Webrill. The settings could not be saved (Cannot create "},
+        {"hives that are not databases", "", [&] { garbage(lm), garbage(cu); }, registryLog},
+        {"hive folders that are files", "",
+         [&] { std::ofstream(folder / "lm") << "x", std::ofstream(folder / "cu") << "x"; }, registryLog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.prepare();
+        testing::TestMessageWindow window;
+        testing::CallRecord load(1);
+        if (!c.iniFile.empty()) load.Text("INI-FILE", c.iniFile);
+        load.Text("RegistryPath", "\\Software\\Webrill").Int("MessagesProcessorHandle", window.Handle());
+        ASSERT_EQ(testing::RunCommand(load, "LOAD"), 0);
+        testing::CallRecord save(1);
+        if (!c.iniFile.empty()) save.Text("INI-FILE", c.iniFile);
+        EXPECT_EQ(testing::RunCommand(save, "SAVE-SETTINGS-NOW"), -2);  // handled, nothing to answer
+        std::vector<std::string> logged;
+        for (const auto& message : window.WaitFor(1))
+            logged.push_back(message.Bytes);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].substr(0, c.log.size()), c.log);
+        if (!c.iniFile.empty()) {
+            EXPECT_FALSE(fs::is_regular_file(c.iniFile));
+        }
+        module::Registry()->DestroyAll();
     }
-    EXPECT_TRUE(logged);
-    EXPECT_FALSE(fs::exists(ini));
 }
 
 // A front end that sets the maximum request size in the dialog and presses OK (or Cancel).

@@ -6,6 +6,7 @@
 
 #include "engine/plugin_dm.h"
 #include "rules/config_object.h"
+#include "settings/settings_store.h"
 #include "settings/text_encoding.h"
 #include "support/scripted_services.h"
 #include "support/temp_folder.h"
@@ -108,6 +109,20 @@ TEST_F(OptionsDialogTest, OkWritesEveryKeyAndCancelOnlyThePlacement) {
     EXPECT_EQ(StoredKeys().size(), 27u);
     EXPECT_EQ(Stored("Max request size"), "1024");
     EXPECT_EQ(Stored("Response type"), "1");
+}
+
+TEST_F(OptionsDialogTest, OkWarnsWhenTheSettingsCannotBeWritten) {
+    plugin.CurrentIniFile.clear();  // the registry, whose hive is not a database
+    const std::filesystem::path hive = temp / "lm" / "hive.sqlite";
+    std::filesystem::create_directories(hive.parent_path());
+    std::ofstream(hive) << "not a hive";
+    plugin.SecondRegistryRoot = static_cast<int>(settings::TRegistryRoot::rrNone);
+    plugin.RegistryPath = "Software\\Webrill";
+    auto form = Open();
+    form->Command("btnOK");
+    form->Close(ModalResult::OK);
+    EXPECT_EQ(services.Warnings, std::vector<std::string>{"registry key \"Software\\Webrill\" in " +
+                                                          hive.string() + " cannot be written"});
 }
 
 TEST_F(OptionsDialogTest, FilterRowsTravelAsCodes) {
