@@ -146,5 +146,37 @@ TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
     EXPECT_EQ(served, 2u);
 }
 
+TEST_F(HostileClientsTest, FolderTargetsNeverReachAFileOutsideTheRoot) {
+    const fs::path root = folder / "www";
+    fs::create_directories(root / "docs");
+    std::ofstream(root / "inside.txt") << "INSIDE";
+    std::ofstream(folder / "secret.txt") << "SECRET";
+    fs::create_symlink(folder / "secret.txt", root / "leak.txt");
+    fs::create_directory_symlink(folder, root / "out");
+    HostProcess host(folder, {{"Response type", "5"}, {"HTML folder", root.string()}});
+    EXPECT_NE(Exchange(host.Port(), {"GET /inside.txt HTTP/1.1\r\n\r\n"}).find("INSIDE"), std::string::npos);
+    const std::string targets[] = {
+        "/../secret.txt",
+        "/docs/../../secret.txt",
+        "/%2e%2e/secret.txt",
+        "/%2E%2E%2Fsecret.txt",
+        "/..%5csecret.txt",
+        "/docs/..\\..\\secret.txt",
+        "/" + (folder / "secret.txt").string(),
+        (folder / "secret.txt").string(),
+        "http://x/../secret.txt",
+        "/leak.txt",
+        "/out/secret.txt",
+        "/out/www/../secret.txt",
+    };
+    for (const std::string& target : targets) {
+        const std::string reply = Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"});
+        EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << target;
+        EXPECT_EQ(reply.find("200 OK"), std::string::npos) << target;
+        EXPECT_EQ(reply.find("SECRET"), std::string::npos) << target;
+    }
+    ASSERT_EQ(host.Stop(), 0) << host.Stderr();
+}
+
 }  // namespace
 }  // namespace webrill::e2e
