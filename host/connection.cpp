@@ -23,12 +23,29 @@ Connection::Connection(Server& server, Worker& worker, asio::ip::tcp::socket soc
       Address(AddressOf(socket)),
       server_(server),
       worker_(worker),
-      socket_(std::move(socket)) {}
+      socket_(std::move(socket)),
+      idle_(socket_.get_executor()) {}
 
 void Connection::Start() {
     worker_.Connections[ClientId] = shared_from_this();
     server_.ConnectionOpened();
+    lastRead_ = std::chrono::steady_clock::now();
+    ArmIdleTimer(server_.IdleTimeout());
     Read();
+}
+
+void Connection::ArmIdleTimer(std::chrono::steady_clock::duration wait) {
+    if (server_.IdleTimeout().count() == 0) return;
+    idle_.expires_after(wait);
+    idle_.async_wait([self = shared_from_this()](asio::error_code error) {
+        if (error || self->closed_) return;  // cancelled: the connection closed
+        // Re-armed here rather than on every read, which keeps reads free of timer work.
+        const auto silent = std::chrono::steady_clock::now() - self->lastRead_;
+        const auto limit = self->server_.IdleTimeout();
+        if (silent < limit) return self->ArmIdleTimer(limit - silent);
+        if (self->writing_ || self->held_ || !self->writes_.empty()) return self->ArmIdleTimer(limit);
+        self->Close();
+    });
 }
 
 void Connection::Read() {
@@ -45,6 +62,7 @@ void Connection::Read() {
                                     }
                                     return;
                                 }
+                                self->lastRead_ = std::chrono::steady_clock::now();
                                 self->server_.Feed(self->worker_, *self, self->buffer_.data(), size);
                                 if (!self->closeRequested_ && !self->closed_) self->Read();
                             });
@@ -90,6 +108,7 @@ void Connection::WriteNext() {
 void Connection::Close() {
     if (closed_) return;
     closed_ = true;
+    idle_.cancel();
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);

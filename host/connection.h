@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -35,10 +36,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   private:
     void Read();
     void WriteNext();
+    // Closes a connection that has sent nothing for the server's idle time while nothing was being
+    // sent to it: a stalled client must not hold its socket for ever.
+    void ArmIdleTimer(std::chrono::steady_clock::duration wait);
 
     Server& server_;
     Worker& worker_;
     asio::ip::tcp::socket socket_;
+    asio::steady_timer idle_;
+    std::chrono::steady_clock::time_point lastRead_;
     std::array<char, 16384> buffer_{};
     std::deque<std::string> writes_;
     bool writing_ = false;

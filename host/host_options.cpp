@@ -99,6 +99,11 @@ std::optional<int> ParseHostOptions(int argc, char** argv, HostOptions& options)
            "worker threads, each with its own plug-in instance (default: the number of cores). Example: "
            "--threads 4")
         ->check(CLI::Range(1u, 256u));
+    app.add_option("--idle-timeout", options.IdleTimeout,
+                   "seconds a connection may stay silent (while nothing is being sent to it) before it is "
+                   "closed; 0 for no limit. Example: --idle-timeout 10")
+        ->capture_default_str()
+        ->check(CLI::Range(0u, 86400u));
     app.add_flag("--quiet", options.Quiet, "print neither the declared variables nor notices");
     try {
         app.parse(argc, argv);

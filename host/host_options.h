@@ -27,8 +27,9 @@ struct HostOptions {
     std::string Language;
     std::string PluginPath;  // empty: webrill.so next to the executable
     std::string DbFile = "./webrill-rows.sqlite";
-    std::string JsonlFile;  // when set, rows go there ("-": standard output) instead of SQLite
-    unsigned Threads = 0;   // 0: the number of cores
+    std::string JsonlFile;      // when set, rows go there ("-": standard output) instead of SQLite
+    unsigned Threads = 0;       // 0: the number of cores
+    unsigned IdleTimeout = 60;  // seconds a connection may send nothing before it is closed; 0: no limit
     bool Quiet = false;
 };
 

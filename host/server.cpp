@@ -14,6 +14,7 @@ namespace {
 constexpr auto kDrainTime = std::chrono::seconds(1);  // open requests may finish this long at shutdown
 constexpr auto kDrainPoll = std::chrono::milliseconds(10);
 constexpr size_t kLogBufferBytes = 1 << 16;
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 std::atomic<Server*> gActiveServer{nullptr};
 
@@ -131,21 +132,31 @@ void Server::Run() {
 }
 
 void Server::Accept(size_t listener) {
+    if (!acceptors_[listener]->is_open()) return;  // shutting down
     Worker& worker = *workers_[nextWorker_++ % workers_.size()];
-    acceptors_[listener]->async_accept(
-        worker.Io, [this, listener, &worker](asio::error_code error, asio::ip::tcp::socket socket) {
-            if (error == asio::error::operation_aborted) return;  // shutting down
-            if (!error) {
-                const uint32_t clientId = ++nextClientId_;
-                const auto dataSourceId = static_cast<uint32_t>(listener + 1);
-                asio::post(
-                    worker.Io, [this, &worker, dataSourceId, clientId, socket = std::move(socket)]() mutable {
-                        std::make_shared<Connection>(*this, worker, std::move(socket), dataSourceId, clientId)
-                            ->Start();
-                    });
-            }
-            Accept(listener);
+    acceptors_[listener]->async_accept(worker.Io, [this, listener, &worker](asio::error_code error,
+                                                                            asio::ip::tcp::socket socket) {
+        if (error == asio::error::operation_aborted) return;  // shutting down
+        if (error) return PauseAccepting(listener, error);
+        acceptFailing_ = false;
+        const uint32_t clientId = ++nextClientId_;
+        const auto dataSourceId = static_cast<uint32_t>(listener + 1);
+        asio::post(worker.Io, [this, &worker, dataSourceId, clientId, socket = std::move(socket)]() mutable {
+            std::make_shared<Connection>(*this, worker, std::move(socket), dataSourceId, clientId)->Start();
         });
+        Accept(listener);
+    });
+}
+
+void Server::PauseAccepting(size_t listener, const asio::error_code& error) {
+    // Out of descriptors (or memory), the same accept would fail again at once: wait instead of spinning,
+    // while the connections that are open finish and free theirs.
+    if (!acceptFailing_)
+        std::fprintf(stderr, "webrill-host: cannot accept connections (%s); trying again every %lld ms\n",
+                     error.message().c_str(), static_cast<long long>(kAcceptPause.count()));
+    acceptFailing_ = true;
+    auto pause = std::make_shared<asio::steady_timer>(mainIo_, kAcceptPause);
+    pause->async_wait([this, listener, pause](asio::error_code) { Accept(listener); });
 }
 
 void Server::Feed(Worker& worker, Connection& connection, const char* bytes, size_t size) {

@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,10 +52,12 @@ class Server {
     void ConnectionOpened() { ++openConnections_; }
     void ConnectionClosed() { --openConnections_; }
     bool Quiet() const { return options_.Quiet; }
+    std::chrono::seconds IdleTimeout() const { return std::chrono::seconds(options_.IdleTimeout); }
 
   private:
     void LoadInstance(Worker& worker, const std::string& dataSources);
     void Accept(size_t listener);
+    void PauseAccepting(size_t listener, const asio::error_code& error);
     void OnWindowMessage(const HostWindow::Message& message);
     void PrintLogText(const std::string& text);
     void FetchRows(Worker& worker, uint32_t handle);
@@ -75,6 +78,7 @@ class Server {
     std::atomic<uint32_t> nextClientId_{0};
     std::atomic<size_t> nextWorker_{0};
     std::atomic<int> openConnections_{0};
+    bool acceptFailing_ = false;  // on the main thread: said once until an accept succeeds again
     // Set once the instances are being released: a late message must not make a new instance.
     std::atomic<bool> releasing_{false};
 };

@@ -2,11 +2,13 @@
 // serving the others and lose none of their rows.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "host_process.h"
@@ -22,6 +24,19 @@ long HostResidentKiB(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     }
     return -1;
+}
+
+// User and system time the process has used so far.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));  // after "pid (name) "
+    std::string field;
+    long ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n >= 14) ticks += std::stol(field);  // utime, stime
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -175,6 +190,46 @@ TEST_F(HostileClientsTest, FolderTargetsNeverReachAFileOutsideTheRoot) {
         EXPECT_EQ(reply.find("200 OK"), std::string::npos) << target;
         EXPECT_EQ(reply.find("SECRET"), std::string::npos) << target;
     }
+    ASSERT_EQ(host.Stop(), 0) << host.Stderr();
+}
+
+TEST_F(HostileClientsTest, SilentConnectionsAreClosedAfterTheIdleTime) {
+    HostProcess host(folder, {{"Request timeout", "100"}},
+                     {"--listen", "127.0.0.1:0", "--idle-timeout", "1"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exchange(host.Port(), {"GET /half HTTP/1.1\r\nHost:"}), "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::seconds(4)) << "closed by the client's five-second limit, not the host";
+    // A client that keeps sending, however slowly, is not cut off.
+    std::vector<std::string> bytes;
+    for (char c : std::string("GET /slow HTTP/1.1\r\n\r\n"))
+        bytes.emplace_back(1, c);
+    EXPECT_EQ(Exchange(host.Port(), bytes, 120).substr(0, 22), "HTTP/1.1 403 Forbidden");
+    ASSERT_EQ(host.Stop(), 0) << host.Stderr();
+}
+
+TEST_F(HostileClientsTest, OutOfDescriptorsTheHostWaitsInsteadOfSpinningAndRecovers) {
+    HostProcess host(folder, {});
+    const auto openFiles = std::distance(
+        fs::directory_iterator("/proc/" + std::to_string(host.Pid()) + "/fd"), fs::directory_iterator());
+    const rlimit few{static_cast<rlim_t>(openFiles + 10), static_cast<rlim_t>(openFiles + 10)};
+    ASSERT_EQ(prlimit(host.Pid(), RLIMIT_NOFILE, &few, nullptr), 0);
+    std::vector<int> stalled;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ConnectLoopback(host.Port());  // the kernel completes it; the host cannot take it
+        ASSERT_GE(fd, 0);
+        send(fd, "GET /", 5, MSG_NOSIGNAL);
+        stalled.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double before = CpuSeconds(host.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(CpuSeconds(host.Pid()) - before, 0.3) << "a failing accept is retried in a busy loop";
+    EXPECT_NE(host.Stderr().find("cannot accept connections (Too many open files)"), std::string::npos);
+    for (int fd : stalled)
+        close(fd);
+    EXPECT_EQ(Exchange(host.Port(), {"GET /after HTTP/1.1\r\n\r\n"}).substr(0, 22), "HTTP/1.1 403 Forbidden");
     ASSERT_EQ(host.Stop(), 0) << host.Stderr();
 }
 
