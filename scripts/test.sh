@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures, builds and tests every preset that CI checks.
-# Exits non-zero on the first failure.
+# Installs what is missing, then configures, builds and tests every preset that CI checks, and runs
+# each fuzz target for WEBRILL_FUZZ_SECONDS (default 60; 0 skips them). Exits non-zero on the first
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,3 +13,8 @@ for preset in $presets; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+fuzz_seconds=${WEBRILL_FUZZ_SECONDS:-60}
+if [ "$fuzz_seconds" != 0 ]; then
+  echo "== fuzz"
+  bash scripts/fuzz.sh "$fuzz_seconds"
+fi
