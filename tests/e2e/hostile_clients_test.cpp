@@ -210,6 +210,11 @@ TEST_F(HostileClientsTest, SilentConnectionsAreClosedAfterTheIdleTime) {
 }
 
 TEST_F(HostileClientsTest, OutOfDescriptorsTheHostWaitsInsteadOfSpinningAndRecovers) {
+#if defined(__SANITIZE_ADDRESS__)
+    // UBSan's vptr check opens a pipe to probe memory; without a free descriptor it reports every
+    // virtual call as one on an invalid object.
+    GTEST_SKIP() << "the sanitizer runtime itself needs free descriptors";
+#endif
     HostProcess host(folder, {});
     const auto openFiles = std::distance(
         fs::directory_iterator("/proc/" + std::to_string(host.Pid()) + "/fd"), fs::directory_iterator());
