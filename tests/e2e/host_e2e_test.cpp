@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host_process.h"
+#include "support/temp_folder.h"
 
 namespace webrill::e2e {
 namespace {
@@ -79,19 +80,14 @@ bool StoredTargets(const std::vector<std::string>& rows, std::set<std::string>& 
 
 class HostE2ETest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/webrill-e2e-XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // Rows stored once the host has stopped.
     std::vector<std::string> RowsAfterStop(HostProcess& host) {
         EXPECT_EQ(host.Stop(), 0) << host.Stderr();
         return StoredFields(host.DbFile());
     }
 
-    fs::path folder;
+    testing::TempFolder temp;
+    const fs::path& folder = temp.Path();
 };
 
 TEST_F(HostE2ETest, AnswersAndStoresGetPostAndHead) {

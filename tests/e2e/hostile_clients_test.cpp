@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host_process.h"
+#include "support/temp_folder.h"
 
 namespace webrill::e2e {
 namespace {
@@ -48,12 +49,8 @@ size_t Count(const std::string& text, const std::string& part) {
 
 class HostileClientsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/webrill-hostile-XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
+    testing::TempFolder temp;
+    const fs::path& folder = temp.Path();
 };
 
 // A thousand clients send half a header and stall, while fifty others are served; returns once all
