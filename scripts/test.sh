@@ -12,6 +12,7 @@ for preset in $presets; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+  bash scripts/skipped_tests.sh "build/$preset/Testing/Temporary/LastTest.log" "$preset"
 done
 fuzz_seconds=${WEBRILL_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" != 0 ]; then

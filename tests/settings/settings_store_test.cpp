@@ -1,10 +1,13 @@
 #include "settings/settings_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -113,14 +116,23 @@ TEST_F(SettingsStoreTest, TheRegistryKeepsTypedValuesAndDropsMistypedOnes) {
 }
 
 TEST_F(SettingsStoreTest, TheSecondRootServesWhenTheFirstHasNoFullAccess) {
-    fs::create_directories(folder / "lm");
-    std::ofstream(folder / "lm" / "hive.sqlite") << "";
-    fs::permissions(folder / "lm" / "hive.sqlite", fs::perms::owner_read);
-    rules::TProxyCodeObject config;
-    if (access((folder / "lm" / "hive.sqlite").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "root ignores file permissions";
-    ASSERT_TRUE(Store().Save(config));
-    EXPECT_TRUE(fs::exists(folder / "cu" / "hive.sqlite"));
+    // Neither can be opened for writing, not even by root: a folder at the hive's path, or a file
+    // that is not a database.
+    for (const bool folderInTheWay : {true, false}) {
+        testing::TempFolder own;
+        fs::create_directories(own / "lm");
+        if (folderInTheWay)
+            fs::create_directory(own / "lm" / "hive.sqlite");
+        else
+            std::ofstream(own / "lm" / "hive.sqlite") << std::string(4096, 'x');
+        rules::TProxyCodeObject config;
+        config.Width = 777;
+        ASSERT_TRUE(Store().Save(config)) << folderInTheWay;
+        EXPECT_TRUE(fs::exists(own / "cu" / "hive.sqlite")) << folderInTheWay;
+        rules::TProxyCodeObject loaded;
+        ASSERT_TRUE(Store().Load(loaded)) << folderInTheWay;
+        EXPECT_EQ(loaded.Width, 777) << folderInTheWay;
+    }
 }
 
 TEST_F(SettingsStoreTest, ALoadWithoutAnyStoredKeyFindsNoRootAndChangesNothing) {
@@ -180,20 +192,36 @@ TEST_F(SettingsStoreTest, TheIniLockIsNamedAfterTheFile) {
     EXPECT_EQ(IniBackend::LockName("C:\\Data\\Plug.ini"), "c__data_plug_ini");
 }
 
+// The exit status of a child process that runs fn.
+template <class Fn>
+int InChildProcess(Fn fn) {
+    const pid_t child = fork();
+    if (child == 0) _exit(fn());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(SettingsStoreTest, TheIniLockExcludesASecondProcess) {
     const std::string name = IniBackend::LockName((folder / "locked.ini").string());
+    const std::string file = platform::NamedLock::LockFilePath(name);
+    // 1 when another process holds the lock now, 0 when this one could take it.
+    auto heldElsewhere = [&] {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return 2;
+        const bool refused = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd);
+        return refused ? 1 : 0;
+    };
     auto held = std::make_unique<platform::NamedLock>(name);
-    const pid_t child = fork();
-    if (child == 0) {
-        platform::NamedLock mine(name);  // waits for the parent
-        _exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0);  // still waiting
+    EXPECT_EQ(InChildProcess(heldElsewhere), 1);
     held.reset();
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(InChildProcess(heldElsewhere), 0);
+    EXPECT_EQ(InChildProcess([&] {
+                  platform::NamedLock mine(name);  // does not wait once the lock is free
+                  return 0;
+              }),
+              0);
 }
 
 TEST_F(SettingsStoreTest, ASaveKilledMidwayLeavesAReadableFile) {

@@ -12,13 +12,12 @@ TempFolder::TempFolder() {
     char pattern[] = "/tmp/webrill-test-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
-    setenv("WEBRILL_REGISTRY_LOCAL_MACHINE", (path_ / "lm" / "hive.sqlite").c_str(), 1);
-    setenv("WEBRILL_REGISTRY_CURRENT_USER", (path_ / "cu" / "hive.sqlite").c_str(), 1);
+    environment_.Set("WEBRILL_REGISTRY_LOCAL_MACHINE", path_ / "lm" / "hive.sqlite");
+    environment_.Set("WEBRILL_REGISTRY_CURRENT_USER", path_ / "cu" / "hive.sqlite");
+    environment_.Set("TMPDIR", path_);
 }
 
 TempFolder::~TempFolder() {
-    unsetenv("WEBRILL_REGISTRY_LOCAL_MACHINE");
-    unsetenv("WEBRILL_REGISTRY_CURRENT_USER");
     std::error_code error;
     std::filesystem::remove_all(path_, error);
 }

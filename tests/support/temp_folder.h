@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/scoped_environment.h"
+
 namespace webrill::testing {
 
-// A fresh folder under /tmp, removed with the object. The registry emulation's hives are pointed
-// into it for the object's life, so tests never touch the machine's own settings.
+// A fresh folder under /tmp, removed with the object. The registry emulation's hives and the named
+// locks' files are pointed into it for the object's life, so tests never touch the machine's own
+// settings or leave files behind; the environment found before is restored afterwards.
 class TempFolder {
   public:
     TempFolder();
@@ -19,6 +22,7 @@ class TempFolder {
 
   private:
     std::filesystem::path path_;
+    ScopedEnvironment environment_;
 };
 
 std::string ReadFile(const std::filesystem::path& path);
