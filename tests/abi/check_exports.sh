@@ -10,7 +10,16 @@ if [ "$actual" != "$expected" ]; then
   echo "expected: $expected"
   exit 1
 fi
-if file -L "$plugin" | grep -q 'ELF 32-bit'; then
+# The ELF class decides which calling convention to check; a file whose class cannot be read fails.
+class=$(readelf -h "$plugin" 2>/dev/null | awk '$1 == "Class:" {print $2}') || true
+case "$class" in
+  ELF32 | ELF64) ;;
+  *)
+    echo "cannot read the ELF class of $plugin"
+    exit 1
+    ;;
+esac
+if [ "$class" = ELF32 ]; then
   disassembly=$(objdump -d --no-show-raw-insn "$plugin")
   for fn in $expected; do
     if [ "$fn" = GetPluginIntfVersion ]; then want='ret *$'; else want='ret +\$0x4'; fi
