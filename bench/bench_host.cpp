@@ -56,7 +56,11 @@ BenchHost::BenchHost(const std::map<std::string, std::string>& settings)
 BenchHost::BenchHost(IniText iniText) : instanceId_(NextInstanceId()) {
     engine::RegisterPluginClass();
     char pattern[] = "/tmp/webrill-bench-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    environment_.Set("WEBRILL_REGISTRY_LOCAL_MACHINE", folder_ + "/lm.sqlite");
+    environment_.Set("WEBRILL_REGISTRY_CURRENT_USER", folder_ + "/cu.sqlite");
+    environment_.Set("TMPDIR", folder_);
     const std::string ini = folder_ + "/webrill.ini";
     std::ofstream(ini, std::ios::binary) << iniText.Text;
     abi::OwnedParamsList params;

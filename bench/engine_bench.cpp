@@ -3,6 +3,7 @@
 // header grows (the complexity line reads O(N)).
 #include <benchmark/benchmark.h>
 
+#include "checked_reporter.h"
 #include "engine/plugin_dm.h"
 #include "engine/webrill_client.h"
 
@@ -16,15 +17,22 @@ void BM_HeaderByteByByte(benchmark::State& state) {
     TaPlugin plugin(rec);
     const auto size = static_cast<size_t>(state.range(0));
     const std::string header = "GET / HTTP/1.1\r\nX: " + std::string(size - 24, 'v') + "\r\n\r\n";
-    for (auto _ : state) {
+    // Complete only at the last byte, or the benchmark measures something else.
+    auto feed = [&] {
         TWebrillClient session(plugin, rec);
-        bool complete = false;
-        for (char c : header) {
-            session.AddData(&c, 1);
-            complete = session.IsHeaderComplete();
+        size_t completeAt = 0;
+        for (size_t i = 0; i < header.size(); ++i) {
+            session.AddData(&header[i], 1);
+            if (completeAt == 0 && session.IsHeaderComplete()) completeAt = i + 1;
         }
-        benchmark::DoNotOptimize(complete);
+        return completeAt;
+    };
+    if (feed() != header.size()) {
+        state.SkipWithError("the header was not complete exactly at its last byte");
+        return;
     }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(feed());
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * header.size()));
 }
@@ -33,4 +41,4 @@ BENCHMARK(BM_HeaderByteByByte)->Arg(1024)->Arg(4096)->Arg(16000)->Complexity(ben
 }  // namespace
 }  // namespace webrill::engine
 
-BENCHMARK_MAIN();
+WEBRILL_CHECKED_BENCHMARK_MAIN()

@@ -12,10 +12,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench_host.h"
+#include "checked_reporter.h"
 
 namespace webrill::bench {
 namespace {
@@ -72,7 +74,7 @@ void BM_ProcessData(benchmark::State& state) {
     int32_t completed = 0;
     for (const std::string& block : blocks)
         completed = host.Feed(client, block);
-    if (completed <= 0) state.SkipWithError("the request did not complete");
+    if (completed <= 0) return state.SkipWithError("the request did not complete");
     for (auto _ : state) {
         ++client;
         for (const std::string& block : blocks)
@@ -128,6 +130,7 @@ void BM_WithOpenSessions(benchmark::State& state) {
         host.Feed(client, "GET /waiting HTTP/1.1\r\nHost: x\r\n");
     const std::string& request = Corpus()[1].second;
     uint32_t client = 1000000;
+    if (host.Feed(++client, request) <= 0) return state.SkipWithError("the request did not complete");
     for (auto _ : state)
         benchmark::DoNotOptimize(host.Feed(++client, request));
     state.counters["requests"] =
@@ -141,6 +144,12 @@ void BM_HeaderOneBytePerBlock(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(0));
     const std::string header = Padded("GET / HTTP/1.1\r\nX-Pad: ", size - 4, 'p') + "\r\n\r\n";
     uint32_t client = 0;
+    // The request completes with its last byte, not before.
+    int32_t completed = 0;
+    for (size_t i = 0; i < header.size() && completed == 0; ++i)
+        completed = host.Feed(client, std::string_view(&header[i], 1)) > 0 ? static_cast<int32_t>(i + 1) : 0;
+    if (completed != static_cast<int32_t>(header.size()))
+        return state.SkipWithError("the header did not complete exactly at its last byte");
     for (auto _ : state) {
         ++client;
         for (char c : header)
@@ -174,6 +183,7 @@ void BM_ParserItems(benchmark::State& state) {
         std::map<std::string, std::string>{{"Parser config", Items(static_cast<int>(state.range(0)))}});
     const std::string& request = Corpus()[2].second;
     uint32_t client = 0;
+    if (host.Feed(++client, request) <= 0) return state.SkipWithError("the request did not complete");
     for (auto _ : state)
         benchmark::DoNotOptimize(host.Feed(++client, request));
     state.counters["requests"] =
@@ -187,6 +197,7 @@ void BM_RequestSize(benchmark::State& state) {
     const std::string request =
         size <= 100 ? Padded("GET /", size - 15, 'a') + " HTTP/1.1\r\n\r\n" : Post("/sized", size);
     uint32_t client = 0;
+    if (host.Feed(++client, request) <= 0) return state.SkipWithError("the request did not complete");
     for (auto _ : state)
         benchmark::DoNotOptimize(host.Feed(++client, request));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * request.size()));
@@ -208,10 +219,12 @@ void BM_MemoryPerOpenSession(benchmark::State& state) {
             std::make_unique<BenchHost>(std::map<std::string, std::string>{{"Request timeout", "65535"}});
         const size_t before = HeapInUse();
         state.ResumeTiming();
+        int32_t completed = 0;
         for (uint32_t client = 1; client <= 10000; ++client)
-            host->Feed(client,
-                       "GET /waiting HTTP/1.1\r\nHost: sensors.example.org\r\nUser-Agent: device/1.0\r\n");
+            completed += host->Feed(
+                client, "GET /waiting HTTP/1.1\r\nHost: sensors.example.org\r\nUser-Agent: device/1.0\r\n");
         state.PauseTiming();
+        if (completed != 0) return state.SkipWithError("a half header completed a request");
         state.counters["KiB per session"] = static_cast<double>(HeapInUse() - before) / 1024.0 / 10000.0;
         host.reset();
         state.ResumeTiming();
@@ -220,10 +233,10 @@ void BM_MemoryPerOpenSession(benchmark::State& state) {
 BENCHMARK(BM_MemoryPerOpenSession)->Iterations(1);
 
 // Keeps each run's rate so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CheckedReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto requests = run.counters.find("requests");
             if (requests != run.counters.end()) rates_[run.benchmark_name()] = requests->second.value;
@@ -232,7 +245,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
     }
-    void PrintRatios() const {
+    void Finalize() override {
+        CheckedReporter::Finalize();
         std::printf("\nRatios (same run):\n");
         Ratio("full path / parse-only, browser GET, default, one block",
               "BM_ProcessData/0/0/0/min_time:0.300", "BM_ParseOnly/0/min_time:0.300", 0.25);
@@ -244,7 +258,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
              "BM_WithOpenSessions/10000/min_time:0.300", "BM_WithOpenSessions/10/min_time:0.300");
         Time("header one byte per block, 8 KiB / 1 KiB (linear: about 8)", "BM_HeaderOneBytePerBlock/8192",
              "BM_HeaderOneBytePerBlock/1024");
-        std::printf("  memory per open session: %.1f KiB (target at most 20)\n", memoryKiB_);
+        if (memoryKiB_) std::printf("  memory per open session: %.1f KiB (target at most 20)\n", *memoryKiB_);
     }
 
   private:
@@ -265,17 +279,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     std::map<std::string, double> rates_;
     std::map<std::string, double> nanoseconds_;
-    double memoryKiB_ = 0;
+    std::optional<double> memoryKiB_;
 };
 
 }  // namespace
 }  // namespace webrill::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     webrill::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return webrill::bench::RunCheckedBenchmarks(argc, argv, reporter);
 }

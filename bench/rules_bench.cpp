@@ -3,6 +3,7 @@
 // are built against compiled anew for every request.
 #include <benchmark/benchmark.h>
 
+#include "checked_reporter.h"
 #include "rules/filters.h"
 #include "rules/parser_items.h"
 
@@ -55,19 +56,36 @@ struct RuleLists {
         }
         state.SetLabel(compiled ? "compiled once" : "compiled per request");
     }
-    TRuleContext Context() const {
-        return {config, texts, [](const std::string&) {}};
+    // Every message the rules log: a pattern that does not compile or a value that does not convert
+    // would otherwise be measured without a word.
+    TRuleContext Context() {
+        return {config, texts, [this](const std::string& message) { logged.push_back(message); }};
+    }
+    // True when the rules ran as intended once: no filter row fires, every item gives its value.
+    bool Check(benchmark::State& state, const TRuleContext& context) {
+        const bool ignored = IsRequestIgnored(context, filters, kRequest);
+        abi::OwnedParamsList row;
+        ExtractParserItems(context, items, kRequest, row.View());
+        std::string problem;
+        if (ignored) problem = "a filter row fired";
+        if (row.View().Count() != static_cast<int32_t>(std::size(kItemLines)))
+            problem = "the items gave " + std::to_string(row.View().Count()) + " values";
+        if (!logged.empty()) problem = "the rules logged: " + logged.front();
+        if (!problem.empty()) state.SkipWithError(problem.c_str());
+        return problem.empty();
     }
 
     TProxyCodeObject config;
     texts::TTextResources texts;
     TFilterList filters{true};
     TParserItemList items{true};
+    std::vector<std::string> logged;
 };
 
 void BM_IsRequestIgnored(benchmark::State& state) {
     RuleLists lists(state);
     const TRuleContext context = lists.Context();
+    if (!lists.Check(state, context)) return;
     for (auto _ : state)
         benchmark::DoNotOptimize(IsRequestIgnored(context, lists.filters, kRequest));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRequest.size()));
@@ -77,6 +95,7 @@ BENCHMARK(BM_IsRequestIgnored)->Arg(1)->Arg(0);
 void BM_ExtractParserItems(benchmark::State& state) {
     RuleLists lists(state);
     const TRuleContext context = lists.Context();
+    if (!lists.Check(state, context)) return;
     for (auto _ : state) {
         abi::OwnedParamsList row;
         ExtractParserItems(context, lists.items, kRequest, row.View());
@@ -89,4 +108,4 @@ BENCHMARK(BM_ExtractParserItems)->Arg(1)->Arg(0);
 }  // namespace
 }  // namespace webrill::rules
 
-BENCHMARK_MAIN();
+WEBRILL_CHECKED_BENCHMARK_MAIN()
