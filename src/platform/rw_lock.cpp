@@ -70,4 +70,9 @@ void ReadersWriterLock::UnlockWrite() {
     changed_.notify_all();
 }
 
+uint32_t ReadersWriterLock::WaitingWriters() {
+    std::lock_guard lock(mutex_);
+    return waitingWriters_;
+}
+
 }  // namespace webrill::platform

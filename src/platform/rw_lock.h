@@ -28,6 +28,8 @@ class ReadersWriterLock {
     // True when no other thread held the write lock between the call and the grant.
     bool LockWrite();
     void UnlockWrite();
+    // Threads blocked in LockWrite right now.
+    uint32_t WaitingWriters();
 
   private:
     bool HoldsRead(std::thread::id thread) const;

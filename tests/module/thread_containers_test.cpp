@@ -1,9 +1,10 @@
 #include "module/thread_containers.h"
 
+#include "support/finishes_in_time.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct Counted {
 };
 
 TEST(ThreadObjectListTest, AReaderCanRemoveUnderTheWriteLockWithoutWaitingOnItself) {
-    auto done = std::async(std::launch::async, [] {
+    EXPECT_TRUE(testing::FinishesWithin(std::chrono::seconds(10), [] {
         int released = 0;
         TThreadObjectList<Counted> list(true);
         list.Add(new Counted(released));
@@ -30,8 +31,7 @@ TEST(ThreadObjectListTest, AReaderCanRemoveUnderTheWriteLockWithoutWaitingOnItse
         }
         EXPECT_EQ(released, 1);
         EXPECT_EQ(list.Count(), 1u);
-    });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "deadlock";
+    }));
 }
 
 TEST(ThreadObjectListTest, OwnershipDecidesWhetherLostObjectsAreReleased) {

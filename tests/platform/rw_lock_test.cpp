@@ -1,10 +1,12 @@
 #include "platform/rw_lock.h"
 
+#include "support/eventually.h"
+#include "support/finishes_in_time.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -16,9 +18,7 @@ using namespace std::chrono_literals;
 // Runs fn on another thread and fails (instead of hanging) when it does not finish in time.
 template <class Fn>
 void FinishesInTime(Fn fn) {
-    auto done = std::async(std::launch::async, fn);
-    ASSERT_EQ(done.wait_for(10s), std::future_status::ready) << "deadlock";
-    done.get();
+    EXPECT_TRUE(testing::FinishesWithin(10s, std::move(fn)));
 }
 
 TEST(ReadersWriterLockTest, ReadAndWriteAreReentrantAndAWriterMayRead) {
@@ -76,8 +76,8 @@ TEST(ReadersWriterLockTest, AWriterWaitsForOtherReaders) {
         WriteGuard write(lock);
         written = true;
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(written);
+    EXPECT_TRUE(testing::Eventually([&] { return lock.WaitingWriters() == 1; }));
+    EXPECT_FALSE(written);  // it is blocked in LockWrite, not merely late
     lock.UnlockRead();
     writer.join();
     EXPECT_TRUE(written);

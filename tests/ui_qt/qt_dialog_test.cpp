@@ -35,7 +35,18 @@ class QtDialogTest : public ::testing::Test {
             QWidget* dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
             script(*dialog);
+            if (::testing::Test::HasFatalFailure()) dialog->close();  // OK or Cancel was never pressed
         });
+        // A script that fails later (in a timer of its own) leaves the dialog open: the watchdog
+        // closes every modal window still open after five seconds, and the test fails.
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget* open = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a modal window was still open: " << open->objectName().toStdString();
+                open->close();
+            }
+        });
+        watchdog.start(5000);
         testing::CallRecord call(1);
         call.Text("INI-FILE", ini.string());
         ShowOptionsDialog(call.Ptr());
