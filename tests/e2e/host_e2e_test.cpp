@@ -42,9 +42,9 @@ class Hammer {
             clients_.emplace_back([this, port, path, c] {
                 for (int i = 0; sending_ && i < 100000; ++i) {
                     const std::string target = path + "?c=" + std::to_string(c) + "&i=" + std::to_string(i);
-                    const std::string reply = Exchange(port, {"GET " + target + " HTTP/1.1\r\n\r\n"});
-                    if (reply == "(no connection)" || reply.empty()) break;
-                    if (reply.rfind("HTTP/1.1 403", 0) == 0 && reply.size() > 200)
+                    const Reply reply = Exchange(port, {"GET " + target + " HTTP/1.1\r\n\r\n"});
+                    if (!reply.Closed || reply.Bytes.empty()) break;
+                    if (reply.Bytes.rfind("HTTP/1.1 403", 0) == 0 && reply.Bytes.size() > 200)
                         answered_[c].push_back(target);
                 }
             });
@@ -114,7 +114,8 @@ TEST_F(HostE2ETest, AnswersAndStoresGetPostAndHead) {
 TEST_F(HostE2ETest, SlowWritesChunkedUploadsAndContinue) {
     HostProcess host(folder, {{"Response type", "3"}});
     const std::string ok = Response("200 OK", "text/plain", "OK\r\n");
-    EXPECT_EQ(Exchange(host.Port(), {"GET /slow?s=1 HT", "TP/1.1\r\nHo", "st: x\r\n\r", "\n"}, 50), ok);
+    EXPECT_EQ(Exchange(host.Port(), {"GET /slow?s=1 HT", "TP/1.1\r\nHo", "st: x\r\n\r", "\n"}, 50),
+              ClosedAfter(ok));
     fs::path body = folder / "body.txt";
     std::ofstream(body) << "c=" << std::string(3000, 'z');
     const std::string base = "http://127.0.0.1:" + std::to_string(host.Port());
@@ -134,8 +135,8 @@ TEST_F(HostE2ETest, SlowWritesChunkedUploadsAndContinue) {
 TEST_F(HostE2ETest, PartialRequestsAreExportedAndInvalidMethodsLogged) {
     HostProcess host(folder, {{"Request timeout", "100"}, {"Parse invalid requests", "True"}});
     // No answer for a timed-out request: the client gives up sending and waits for the close.
-    EXPECT_EQ(Exchange(host.Port(), {"GET /partial?p=7 HTTP/1.1\r\nHost: h\r\n"}, 0, true), "");
-    EXPECT_EQ(Exchange(host.Port(), {"PUT /x HTTP/1.1\r\n\r\n"}, 0, true), "");
+    EXPECT_EQ(Exchange(host.Port(), {"GET /partial?p=7 HTTP/1.1\r\nHost: h\r\n"}, 0, true), ClosedAfter(""));
+    EXPECT_EQ(Exchange(host.Port(), {"PUT /x HTTP/1.1\r\n\r\n"}, 0, true), ClosedAfter(""));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (StoredFields(host.DbFile()).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -156,10 +157,9 @@ TEST_F(HostE2ETest, SixteenClientsSendingSixteenThousandRequestsGiveSixteenThous
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             for (int i = 0; i < kRequestsEach; ++i) {
-                const std::string reply = Exchange(
-                    host.Port(),
-                    {"GET /load?c=" + std::to_string(c) + "&i=" + std::to_string(i) + " HTTP/1.1\r\n\r\n"});
-                if (reply.rfind("HTTP/1.1 403 Forbidden", 0) == 0) ++answered;
+                const Reply reply = Exchange(host.Port(), {"GET /load?c=" + std::to_string(c) +
+                                                           "&i=" + std::to_string(i) + " HTTP/1.1\r\n\r\n"});
+                if (reply.Closed && reply.Bytes.rfind("HTTP/1.1 403 Forbidden", 0) == 0) ++answered;
             }
         });
     }
@@ -191,9 +191,9 @@ TEST_F(HostE2ETest, NamedListenersAndJsonLines) {
     HostProcess host(
         folder, {},
         {"--listen", "front=127.0.0.1:0", "--listen", "back=127.0.0.1:0", "--jsonl", "rows.jsonl"});
-    EXPECT_EQ(Exchange(host.Port(2), {"GET /b?x=\xE4 HTTP/1.1\r\n\r\n"}).substr(0, 22),
+    EXPECT_EQ(Exchange(host.Port(2), {"GET /b?x=\xE4 HTTP/1.1\r\n\r\n"}).Bytes.substr(0, 22),
               "HTTP/1.1 403 Forbidden");
-    EXPECT_EQ(Exchange(host.Port(1), {"GET /a?x=%C3%A4 HTTP/1.1\r\n\r\n"}).substr(0, 22),
+    EXPECT_EQ(Exchange(host.Port(1), {"GET /a?x=%C3%A4 HTTP/1.1\r\n\r\n"}).Bytes.substr(0, 22),
               "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(host.Stop(), 0) << host.Stderr();
     std::ifstream file(folder / "rows.jsonl");

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -140,26 +141,32 @@ int ConnectLoopback(uint16_t port) {
     return fd;
 }
 
-std::string Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs, bool shutWrite) {
+void PrintTo(const Reply& reply, std::ostream* out) {
+    *out << (reply.Closed ? "closed after " : "still open after ") << ::testing::PrintToString(reply.Bytes);
+}
+
+Reply Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs, bool shutWrite) {
     const int fd = ConnectLoopback(port);
-    if (fd < 0) return "(no connection)";
+    if (fd < 0) return {"(no connection)", false};
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0 && pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL) < 0) break;
     }
     if (shutWrite) shutdown(fd, SHUT_WR);
-    std::string received;
+    Reply reply;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     char chunk[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!reply.Closed && std::chrono::steady_clock::now() < deadline) {
         pollfd ready{fd, POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) continue;
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) break;
-        received.append(chunk, static_cast<size_t>(n));
+        if (n > 0)
+            reply.Bytes.append(chunk, static_cast<size_t>(n));
+        else
+            reply.Closed = true;  // an orderly close, or a reset
     }
     close(fd);
-    return received;
+    return reply;
 }
 
 std::vector<std::string> StoredFields(const std::filesystem::path& db) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,24 @@ std::string Curl(const std::string& arguments);
 // A TCP connection to the port on 127.0.0.1; -1 when it is refused.
 int ConnectLoopback(uint16_t port);
 
+// What a raw client received, and whether the host closed the connection (rather than the client
+// giving up after five seconds of waiting).
+struct Reply {
+    std::string Bytes;
+    bool Closed = false;
+    bool operator==(const Reply&) const = default;
+};
+// The reply of a host that sent these bytes and closed.
+inline Reply ClosedAfter(std::string bytes) {
+    return {std::move(bytes), true};
+}
+void PrintTo(const Reply& reply, std::ostream* out);
+
 // A raw client: connects, sends the pieces with a pause between them, optionally closes its sending
-// side, and reads until the host closes the connection (or five seconds pass).
-std::string Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs = 0,
-                     bool shutWrite = false);
+// side, and reads until the host closes the connection (or five seconds pass). A refused connection
+// gives "(no connection)", not closed.
+Reply Exchange(uint16_t port, const std::vector<std::string>& pieces, int pauseMs = 0,
+               bool shutWrite = false);
 
 // The fields column of every stored row, in order.
 std::vector<std::string> StoredFields(const std::filesystem::path& db);

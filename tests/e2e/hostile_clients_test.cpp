@@ -66,7 +66,7 @@ void StallAThousand(HostProcess& host, int wave) {
     }
     for (int i = 0; i < 50; ++i) {
         const std::string target = "/served?wave=" + std::to_string(wave) + "&n=" + std::to_string(i);
-        EXPECT_EQ(Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"}).substr(0, 22),
+        EXPECT_EQ(Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"}).Bytes.substr(0, 22),
                   "HTTP/1.1 403 Forbidden");
     }
     // Every stalled request times out: the plug-in frees it and says so.
@@ -123,21 +123,23 @@ TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
         {"binary garbage", std::string(3000, '\xFF') + "\r\n\r\n", false},
     };
     for (const auto& c : cases) {
-        const std::string reply = Exchange(host.Port(), {c.request}, 0, true);
-        EXPECT_EQ(reply.rfind(forbidden, 0) == 0, c.answered) << c.name << ": " << reply.substr(0, 40);
+        const Reply reply = Exchange(host.Port(), {c.request}, 0, true);
+        EXPECT_EQ(reply.Bytes.rfind(forbidden, 0) == 0, c.answered)
+            << c.name << ": " << reply.Bytes.substr(0, 40);
+        EXPECT_TRUE(reply.Closed) << c.name;
     }
     // A body past the size limit: the block that arrives once the limit is reached is dropped.
     EXPECT_EQ(Exchange(host.Port(),
                        {"POST /big HTTP/1.1\r\nContent-Length: 5000\r\n\r\n" + std::string(2500, 'b'),
                         std::string(2500, 'b')},
                        100, true),
-              "");
+              ClosedAfter(""));
     EXPECT_NE(host.Stderr().find("Large request from 127.0.0.1:"), std::string::npos);
     // A header one byte per write, and clients that reset mid-request.
     std::vector<std::string> bytes;
     for (char c : std::string("GET /trickle HTTP/1.1\r\nHost: x\r\n\r\n"))
         bytes.emplace_back(1, c);
-    EXPECT_EQ(Exchange(host.Port(), bytes).substr(0, 22), forbidden);
+    EXPECT_EQ(Exchange(host.Port(), bytes).Bytes.substr(0, 22), forbidden);
     for (int i = 0; i < 20; ++i) {
         const int fd = ConnectLoopback(host.Port());
         ASSERT_GE(fd, 0);
@@ -146,7 +148,7 @@ TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         close(fd);  // RST instead of FIN
     }
-    EXPECT_EQ(Exchange(host.Port(), {"GET /after HTTP/1.1\r\n\r\n"}).substr(0, 22), forbidden);
+    EXPECT_EQ(Exchange(host.Port(), {"GET /after HTTP/1.1\r\n\r\n"}).Bytes.substr(0, 22), forbidden);
     ASSERT_EQ(host.Stop(), 0) << host.Stderr();
     const auto rows = StoredFields(host.DbFile());
     size_t served = 0;
@@ -166,7 +168,8 @@ TEST_F(HostileClientsTest, FolderTargetsNeverReachAFileOutsideTheRoot) {
     fs::create_symlink(folder / "secret.txt", root / "leak.txt");
     fs::create_directory_symlink(folder, root / "out");
     HostProcess host(folder, {{"Response type", "5"}, {"HTML folder", root.string()}});
-    EXPECT_NE(Exchange(host.Port(), {"GET /inside.txt HTTP/1.1\r\n\r\n"}).find("INSIDE"), std::string::npos);
+    EXPECT_NE(Exchange(host.Port(), {"GET /inside.txt HTTP/1.1\r\n\r\n"}).Bytes.find("INSIDE"),
+              std::string::npos);
     const std::string targets[] = {
         "/../secret.txt",
         "/docs/../../secret.txt",
@@ -182,10 +185,11 @@ TEST_F(HostileClientsTest, FolderTargetsNeverReachAFileOutsideTheRoot) {
         "/out/www/../secret.txt",
     };
     for (const std::string& target : targets) {
-        const std::string reply = Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"});
-        EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << target;
-        EXPECT_EQ(reply.find("200 OK"), std::string::npos) << target;
-        EXPECT_EQ(reply.find("SECRET"), std::string::npos) << target;
+        const Reply reply = Exchange(host.Port(), {"GET " + target + " HTTP/1.1\r\n\r\n"});
+        EXPECT_TRUE(reply.Closed) << target;
+        EXPECT_EQ(reply.Bytes.rfind("HTTP/1.1 ", 0), 0u) << target;
+        EXPECT_EQ(reply.Bytes.find("200 OK"), std::string::npos) << target;
+        EXPECT_EQ(reply.Bytes.find("SECRET"), std::string::npos) << target;
     }
     ASSERT_EQ(host.Stop(), 0) << host.Stderr();
 }
@@ -194,7 +198,7 @@ TEST_F(HostileClientsTest, SilentConnectionsAreClosedAfterTheIdleTime) {
     HostProcess host(folder, {{"Request timeout", "100"}},
                      {"--listen", "127.0.0.1:0", "--idle-timeout", "1"});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Exchange(host.Port(), {"GET /half HTTP/1.1\r\nHost:"}), "");
+    EXPECT_EQ(Exchange(host.Port(), {"GET /half HTTP/1.1\r\nHost:"}), ClosedAfter(""));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(4)) << "closed by the client's five-second limit, not the host";
@@ -202,7 +206,7 @@ TEST_F(HostileClientsTest, SilentConnectionsAreClosedAfterTheIdleTime) {
     std::vector<std::string> bytes;
     for (char c : std::string("GET /slow HTTP/1.1\r\n\r\n"))
         bytes.emplace_back(1, c);
-    EXPECT_EQ(Exchange(host.Port(), bytes, 120).substr(0, 22), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(Exchange(host.Port(), bytes, 120).Bytes.substr(0, 22), "HTTP/1.1 403 Forbidden");
     ASSERT_EQ(host.Stop(), 0) << host.Stderr();
 }
 
@@ -231,7 +235,8 @@ TEST_F(HostileClientsTest, OutOfDescriptorsTheHostWaitsInsteadOfSpinningAndRecov
     EXPECT_NE(host.Stderr().find("cannot accept connections (Too many open files)"), std::string::npos);
     for (int fd : stalled)
         close(fd);
-    EXPECT_EQ(Exchange(host.Port(), {"GET /after HTTP/1.1\r\n\r\n"}).substr(0, 22), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(Exchange(host.Port(), {"GET /after HTTP/1.1\r\n\r\n"}).Bytes.substr(0, 22),
+              "HTTP/1.1 403 Forbidden");
     ASSERT_EQ(host.Stop(), 0) << host.Stderr();
 }
 
