@@ -3,6 +3,8 @@
 // the reader.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "abi/percent_text.h"
@@ -24,6 +26,25 @@ class NoServices : public webrill::ui::IDialogServices {
     bool SaveFile(const FileChoice&, std::string&) override { return false; }
 };
 
+// A property every input must keep; a broken one is a finding.
+void Require(bool holds, const char* property) {
+    if (!holds) {
+        std::fprintf(stderr, "round trip broken: %s\n", property);
+        std::abort();
+    }
+}
+
+// The item list text as the editor reads and writes it.
+std::string ThroughTheEditor(std::string_view text) {
+    NoServices services;
+    webrill::ui::TItemTree tree(nullptr, "Param");
+    webrill::ui::TButton del(nullptr), save(nullptr);
+    webrill::ui::TParserItemEditor editor(
+        {tree, del, save, services, [](const std::string& name) { return name; }, "%s [%s]", ""});
+    editor.ReadItemList(text);
+    return editor.WriteItemList();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,25 +53,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace webrill;
     switch (data[0] % 7) {
         case 0:
+            Require(settings::DecodeSettingText(settings::EncodeSettingText(text)) == text,
+                    "a setting text decodes to what was encoded");
             settings::DecodeSettingText(text);
-            settings::EncodeSettingText(text);
             break;
         case 1:
             abi::PercentDecodeText(text, true);
             abi::PercentDecodeText(text, false);
             break;
         case 2:
+            // A line written for an item or a filter reads back as the same item or filter.
             for (const std::string& line : rules::SplitRuleLines(text)) {
-                if (auto item = rules::ParseItemLine(line)) rules::ItemLine(*item);
-                if (auto filter = rules::ParseFilterLine(line)) rules::FilterLine(*filter);
+                if (auto item = rules::ParseItemLine(line))
+                    Require(rules::ParseItemLine(rules::ItemLine(*item)) == item, "an item line reads back");
+                if (auto filter = rules::ParseFilterLine(line))
+                    Require(rules::ParseFilterLine(rules::FilterLine(*filter)) == filter,
+                            "a filter line reads back");
             }
             break;
-        case 3:
-            ui::WriteFilterList(ui::ReadFilterList(text));
+        case 3: {
+            const std::string written = ui::WriteFilterList(ui::ReadFilterList(text));
+            Require(ui::WriteFilterList(ui::ReadFilterList(written)) == written,
+                    "a written filter list reads back");
             break;
-        case 4:
-            ui::WriteFilterFile(ui::ReadFilterFile(text));
+        }
+        case 4: {
+            const std::string written = ui::WriteFilterFile(ui::ReadFilterFile(text));
+            Require(ui::WriteFilterFile(ui::ReadFilterFile(written)) == written,
+                    "a written filter file reads back");
             break;
+        }
         case 5: {
             texts::CollectMode collect = texts::CollectMode::None;
             texts::CollectFileMode fileMode = texts::CollectFileMode::New;
@@ -58,13 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default: {
-            NoServices services;
-            ui::TItemTree tree(nullptr, "Param");
-            ui::TButton del(nullptr), save(nullptr);
-            ui::TParserItemEditor editor(
-                {tree, del, save, services, [](const std::string& name) { return name; }, "%s [%s]", ""});
-            editor.ReadItemList(text);
-            editor.WriteItemList();
+            const std::string written = ThroughTheEditor(text);
+            Require(ThroughTheEditor(written) == written, "a written item list reads back");
         }
     }
     return 0;

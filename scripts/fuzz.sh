@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs each libFuzzer target for SECONDS (default 60), starting from its
-# checked-in corpus; new inputs go to a scratch copy. Any crash, leak or sanitizer report fails.
+# checked-in corpus; new inputs go to a scratch copy. Any crash, leak, sanitizer report, broken
+# round trip or input that runs longer than 10 s fails.
 # Usage: bash scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +18,7 @@ for corpus in "$root"/fuzz/corpus/*/; do
   target=$(basename "$corpus")
   cp -r "$corpus" "$work/$target"
   echo "== $target: $seconds s from $(ls "$corpus" | wc -l) seeds"
-  if (cd "$work" && "$root/build/fuzz/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=4096 \
+  if (cd "$work" && "$root/build/fuzz/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 \
         -print_final_stats=1 "$work/$target" >"$work/$target.log" 2>&1); then
     grep -E '^(Done|stat::(number_of_executed_units|peak_rss_mb))' "$work/$target.log" || true
     echo "corpus: $(ls "$work/$target" | wc -l) inputs"

@@ -88,7 +88,7 @@ std::string ItemLine(const TParserItem& item) {
     const bool delimited = item.ParserType == ptDelimited;
     const bool regex = item.ParserType == ptRegularExpression;
     const std::string fields[11] = {
-        item.Caption,
+        Escape(item.Caption),
         Escape(item.Name),
         std::to_string(item.ParserType),
         Escape(item.DataTypeName),

@@ -12,7 +12,7 @@ std::string CellFromField(size_t column, const std::string& field) {
         const size_t code = std::stoul(field);
         if (code < choices.size()) return choices[code];
     }
-    return column == 2 ? rules::ReplaceAll(field, "[7C]", "|") : field;
+    return rules::ReplaceAll(field, "[7C]", "|");
 }
 
 std::string FieldFromCell(size_t column, const std::string& cell) {
@@ -20,7 +20,8 @@ std::string FieldFromCell(size_t column, const std::string& cell) {
     for (size_t code = 0; code < choices.size(); ++code) {
         if (choices[code] == cell) return std::to_string(code);
     }
-    return column == 2 ? rules::ReplaceAll(cell, "|", "[7C]") : cell;
+    // "|" travels as "[7C]" in every column: a cell ending in "|" would otherwise join the separator.
+    return rules::ReplaceAll(cell, "|", "[7C]");
 }
 
 std::string QuotedCell(const std::string& cell) {

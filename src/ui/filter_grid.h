@@ -12,7 +12,7 @@ namespace webrill::ui {
 const std::vector<std::string>& FilterColumnChoices(size_t column);
 
 // The filter list text ("situation||type||expression||action" lines) into grid rows and back. Choice
-// columns show their texts; "|" in an expression travels as "[7C]".
+// columns show their texts; "|" in a cell travels as "[7C]".
 std::vector<TFilterGrid::Row> ReadFilterList(std::string_view text);
 std::string WriteFilterList(const std::vector<TFilterGrid::Row>& rows);
 

@@ -234,7 +234,8 @@ std::string TParserItemEditor::WriteItemList() const {
     std::string text;
     if (!p_.Tree.Root) return text;
     for (const auto& item : p_.Tree.Root->Children) {
-        text += WithoutBold(item->Text) + "|";
+        // "|" travels as "[7C]" in the caption too: the reader turns it back.
+        text += rules::ReplaceAll(WithoutBold(item->Text), "|", "[7C]") + "|";
         for (const char* attribute : kAttributes) {
             std::string value;
             for (const auto& child : item->Children) {

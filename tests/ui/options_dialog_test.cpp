@@ -6,6 +6,7 @@
 
 #include "engine/plugin_dm.h"
 #include "rules/config_object.h"
+#include "rules/rule_items.h"
 #include "settings/settings_store.h"
 #include "settings/text_encoding.h"
 #include "support/scripted_services.h"
@@ -253,6 +254,22 @@ TEST_F(OptionsDialogTest, ValuesAreCheckedAsTheyAreEntered) {
     services.Inputs = {"lower"};
     form->ClickValue(Attribute(*form, 0, 0));
     EXPECT_EQ(form->Items().WriteItemList().substr(0, 10), "Len|LOWER|");
+}
+
+TEST_F(OptionsDialogTest, BarsInAnyCellOrCaptionTravelEscapedAndComeBack) {
+    auto form = Open();
+    form->Items().ReadItemList("A[7C]B caption|n|5|Integer|||||7|||\r\n");
+    const std::string items = form->Items().WriteItemList();
+    EXPECT_EQ(items, "A[7C]B caption|n|5|Integer|||||7|||\r\n");
+    const auto item = rules::ParseItemLine(items.substr(0, items.size() - 2));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Caption, "A|B caption");
+    EXPECT_EQ(rules::ItemLine(*item), "A[7C]B caption|n|5|Integer|||||7|||");
+    // A choice cell that is no choice, ending in "|", does not run into the separator.
+    const std::vector<TFilterGrid::Row> rows = {{"x|", "Text", "a|b", "|"}};
+    const std::string filters = WriteFilterList(rows);
+    EXPECT_EQ(filters, "x[7C]||0||a[7C]b||[7C]\r\n");
+    EXPECT_EQ(ReadFilterList(filters), rows);
 }
 
 TEST_F(OptionsDialogTest, ItemLinesWithTooFewFieldsAndFiles) {
