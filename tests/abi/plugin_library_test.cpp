@@ -5,15 +5,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "abi/params_list.h"
 #include "support/built_in_items.h"
+#include "support/scoped_environment.h"
 #include "webrill/abi.h"
 
 // The host's send functions: what went to each client.
@@ -108,10 +113,23 @@ TEST_F(PluginLibraryTest, EveryExportResolvesAndAnswers) {
     EXPECT_EQ(multiThread(&rec), 1);
     EXPECT_EQ(customCommands(&rec), 0);
     EXPECT_EQ(logEx(&rec), 0);
-    EXPECT_EQ(processData(&rec), getData(&rec));
-    EXPECT_GE(getEvents(&rec), -2);
+    // Data calls of an instance without a role: nothing processed, no rows handed over.
+    rec.ResultValue = 99;
+    EXPECT_EQ(processData(&rec), 0);
+    EXPECT_EQ(rec.ResultValue, 0);
+    rec.ResultValue = 99;
+    EXPECT_EQ(getData(&rec), 0);
+    EXPECT_EQ(rec.ResultValue, 0);
+    rec.ResultValue = 0;
+    EXPECT_EQ(getEvents(&rec), 0);
+    EXPECT_EQ(+rec.ResultType, uint32_t{WR_DATA_LIST});  // the events list, empty
+    // Without a display the dialog cannot be shown: not accepted, and the instance answers.
+    webrill::testing::ScopedEnvironment noDisplay;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.Unset(name);
+    rec.ResultValue = -1;
     dialog(&rec);
-    EXPECT_NE(rec.ResultValue, WR_DIALOG_NO_INSTANCE);
+    EXPECT_EQ(rec.ResultValue, WR_DIALOG_NOT_ACCEPTED);
 
     webrill::abi::ParamsList(params.Raw())
         .Add("COMMAND", webrill::abi::Variant::Adopt(webrill::abi::VarOleText("PING")).Raw());
@@ -173,6 +191,100 @@ TEST_F(PluginLibraryTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
     close(window[1]);
 }
 
+// The log lines a message window received so far (WM_COPYDATA datagrams).
+std::vector<std::string> ReceivedLogLines(int window) {
+    std::vector<std::string> lines;
+    char datagram[1024];
+    ssize_t size;
+    while ((size = recv(window, datagram, sizeof datagram, MSG_DONTWAIT)) > 0) {
+        TCopyDataMessage header;
+        if (static_cast<size_t>(size) < sizeof header) continue;
+        std::memcpy(&header, datagram, sizeof header);
+        if (header.Msg == WR_WM_COPYDATA && header.Kind == WR_COPYDATA_LOG_LINE)
+            lines.emplace_back(datagram + sizeof header, header.ByteCount);
+    }
+    return lines;
+}
+
+// A copy of the plug-in in a folder of its own, with a language file beside it, loaded as a host does.
+TEST(PluginLanguageTest, ALanguageFileNextToTheLibraryTranslatesItsMessages) {
+    char folderName[] = "/tmp/webrill-language-XXXXXX";
+    ASSERT_NE(mkdtemp(folderName), nullptr);
+    const std::filesystem::path folder = folderName;
+    std::filesystem::copy_file(WEBRILL_PLUGIN_PATH, folder / "webrill.so");
+    const auto writeLanguageFile = [&](const std::string& defaultLanguage) {
+        std::ofstream(folder / "webrill.lng", std::ios::binary)
+            << "[Languages]\nDefault=" << defaultLanguage
+            << "\n\nEN:>No data for processing\nDE:>Keine Daten\n\n"
+               "EN:>Invalid request method \"%s\" from %s\nDE:>Ung\xFCltige Methode \"%s\" von %s\n\n";
+    };
+    void* library = dlopen((folder / "webrill.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto execute = reinterpret_cast<TExecutePluginCommand>(dlsym(library, "ExecutePluginCommand"));
+    auto processData = reinterpret_cast<TProcessData>(dlsym(library, "ProcessData"));
+    int window[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, window), 0);
+
+    // The language is read when an instance is made: each case makes its own.
+    const struct {
+        const char* name;
+        const char* defaultLanguage;  // nullptr: no language file
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"German by default",
+         "DE",
+         {"\x02Webrill. Keine Daten", "\x02Webrill. Ung\xFCltige Methode \"PUT\" von 10.0.0.1:9"}},
+        {"English by default",
+         "EN",
+         {"\x02Webrill. No data for processing",
+          "\x02Webrill. Invalid request method \"PUT\" from 10.0.0.1:9"}},
+        {"no language file",
+         nullptr,
+         {"\x02Webrill. No data for processing",
+          "\x02Webrill. Invalid request method \"PUT\" from 10.0.0.1:9"}},
+    };
+    uint32_t instanceId = 40;
+    for (const auto& c : cases) {
+        if (c.defaultLanguage != nullptr)
+            writeLanguageFile(c.defaultLanguage);
+        else
+            std::filesystem::remove(folder / "webrill.lng");
+        Commands host(execute, ++instanceId, 1);
+        ParamsList(host.params.Raw())
+            .SetValue("MessagesProcessorHandle", webrill::abi::VarInt32(window[1]), true);
+        SetText(host.params.Raw(), "INI-FILE", (folder / "webrill.ini").string());
+        ASSERT_EQ(host.Run("LOAD"), 0) << c.name;
+        host.rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);
+        SetText(host.params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port;Port");
+        ParamsList(host.params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
+        ASSERT_EQ(host.Run("SET-STATE"), 0) << c.name;
+
+        TPluginCallRec call = host.rec;  // an export call without data
+        call.ModuleTypes = WR_MODULE_BIT(mttDataExport);
+        call.DataType = WR_DATA_LIST;
+        EXPECT_EQ(processData(&call), 0) << c.name;
+        std::string request = "PUT /x HTTP/1.1\r\n\r\n";
+        call = host.rec;
+        call.DataSourceId = 1;
+        call.ClientId = 5;
+        std::strcpy(call.ClientAddress, "10.0.0.1:9");
+        call.DataType = WR_DATA_TEXT;
+        call.Data = request.data();
+        call.DataSize = static_cast<int32_t>(request.size());
+        EXPECT_EQ(processData(&call), 0) << c.name;
+        EXPECT_EQ(ReceivedLogLines(window[0]), c.expected) << c.name;
+
+        host.rec.ModuleTypes = 0;
+        EXPECT_EQ(host.Run("UNLOAD"), 0);
+        host.rec.ReleaseFlag = WR_RELEASE_FLAG;
+        host.Run("UNLOAD");
+    }
+    close(window[0]);
+    close(window[1]);
+    dlclose(library);
+    std::filesystem::remove_all(folder);
+}
+
 // The last row of a rows list as "NAME=text" lines, without the time stamp's value.
 std::vector<std::string> LastRow(TzunParamsList* rows) {
     ParamsList list(rows);
@@ -187,7 +299,45 @@ std::vector<std::string> LastRow(TzunParamsList* rows) {
     return row;
 }
 
+// The time stamp of the last row.
+double LastStamp(TzunParamsList* rows) {
+    ParamsList list(rows);
+    for (int32_t i = list.Count() - 1; i >= 0; --i) {
+        const TzunParamsListItem& item = *list.Items(i);
+        if (webrill::abi::ItemName(item) == "DATE_TIME_STAMP" && item.Value.VType == WR_VT_DATE)
+            return item.Value.Value.Date;
+    }
+    return 0;
+}
+
+// The process's local time zone for the object's life.
+class LocalZone {
+  public:
+    explicit LocalZone(const char* zone) {
+        environment_.emplace();
+        environment_->Set("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        environment_.reset();
+        tzset();
+    }
+
+  private:
+    std::optional<webrill::testing::ScopedEnvironment> environment_;
+};
+
+// Now as an OLE date in a zone this many minutes ahead of UTC, computed without the plug-in's help.
+double OleNowAhead(int minutes) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return (seconds + minutes * 60.0) / 86400.0 + 25569.0;  // 25569: 1970-01-01 as an OLE day
+}
+
 TEST_F(PluginLibraryTest, AGetRequestInAnySplitGivesItsRowAndResponse) {
+    // A zone 5:45 ahead of UTC without summer time: a stamp in UTC, or a frozen one, is off by hours.
+    const LocalZone zone("WRT-5:45");
+    constexpr double kMillisecond = 1.0 / 86400000.0;
     auto execute = Export<TExecutePluginCommand>("ExecutePluginCommand");
     auto processData = Export<TProcessData>("ProcessData");
     ASSERT_FALSE(HasFailure());
@@ -229,6 +379,7 @@ TEST_F(PluginLibraryTest, AGetRequestInAnySplitGivesItsRowAndResponse) {
         std::strcpy(call.ClientAddress, "10.1.2.3:40000");
         call.DataType = WR_DATA_TEXT;
         int32_t result = 0;
+        const double before = OleNowAhead(5 * 60 + 45);
         for (const std::string& block : {request.substr(0, cut), request.substr(cut)}) {
             if (block.empty()) continue;
             std::vector<char> bytes(block.begin(), block.end());
@@ -240,7 +391,11 @@ TEST_F(PluginLibraryTest, AGetRequestInAnySplitGivesItsRowAndResponse) {
         EXPECT_EQ(std::string(static_cast<const char*>(call.Data), static_cast<size_t>(call.DataSize)),
                   requestText);
         ASSERT_EQ(+call.ResultType, uint32_t{WR_DATA_LIST});
+        const double after = OleNowAhead(5 * 60 + 45);
         auto* rows = reinterpret_cast<TzunParamsList*>(call.ResultValue);
+        const double stamp = LastStamp(rows);
+        EXPECT_GE(stamp, before - kMillisecond) << "cut at " << cut;  // the stamp keeps milliseconds only
+        EXPECT_LE(stamp, after) << "cut at " << cut;
         EXPECT_EQ(LastRow(rows),
                   (std::vector<std::string>{
                       "FULL_DATA_PACKET=" + requestText, "DATA_PACKET=" + requestText,

@@ -74,6 +74,24 @@ TEST_F(PluginDMTest, LoadReadsTheNamedIniFile) {
     EXPECT_FALSE(plugin.Filters);
 }
 
+TEST_F(PluginDMTest, LoadWithASectionPrefixReadsOnlyThatSection) {
+    const fs::path ini = folder / "shared.ini";
+    std::ofstream(ini) << "[Common]\nMax request size=111\nResponse type=2\n"
+                          "[Port2.Common]\nMax request size=2222\n"
+                          "[Port3.Common]\nMax request size=3333\nResponse type=4\n";
+    testing::CallRecord call(1);
+    call.Text("INI-FILE", ini.string()).Text("INISectionPrefix", "Port3");
+    ASSERT_EQ(testing::RunCommand(call, "LOAD"), 0);
+    EXPECT_DOUBLE_EQ(Plugin().Config->spMaxSize_Value, 3333);
+    EXPECT_EQ(Plugin().Config->comboRespType_ItemIndex, 4);
+    ASSERT_EQ(testing::RunCommand(call, "UNLOAD"), 0);
+
+    call.Text("INISectionPrefix", "Port2");
+    ASSERT_EQ(testing::RunCommand(call, "LOAD"), 0);
+    EXPECT_DOUBLE_EQ(Plugin().Config->spMaxSize_Value, 2222);
+    EXPECT_EQ(Plugin().Config->comboRespType_ItemIndex, 1);  // the default, not [Common]'s 2
+}
+
 TEST_F(PluginDMTest, SaveSettingsNowWritesEverySettingIntoTheNamedFile) {
     ASSERT_EQ(Command("LOAD", ""), 0);
     Plugin().Config->chkExportAll_Checked = false;

@@ -223,6 +223,18 @@ TEST(RequestEngineTest, TimedOutRequestsAreDroppedOrExported) {
     }
 }
 
+TEST(RequestEngineTest, ARequestIsNotTimedOutBeforeItsTimeout) {
+    EngineHost host(Settings{{"Request timeout", "1500"}, {"Parse invalid requests", "True"}});
+    EXPECT_EQ(host.Feed(1, 7, "GET /late HTTP/1.1\r\nHo").Result, 0);
+    // Two checks of the sessions (every 300 ms) run meanwhile; neither may end the request.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_GT(host.Feed(1, 7, "st: h\r\n\r\n").Result, 0);
+    EXPECT_EQ(host.SentTo(1, 7).substr(0, 22), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(host.TakeRows().size(), 1u);
+    EXPECT_TRUE(host.LogLines().empty());  // no "Partial request"
+    EXPECT_EQ(host.Window.CountOf(WR_MSG_DATA_READY), 0u);
+}
+
 TEST(RequestEngineTest, MalformedEscapesDropTheirRequestOnly) {
     EngineHost host(Settings{{"Request timeout", "100"}, {"Parse invalid requests", "True"}});
     EXPECT_EQ(host.Feed(1, 7, "GET /%zz HTTP/1.1\r\n\r\n").Result, 0);
@@ -293,7 +305,11 @@ TEST(RequestEngineTest, RowsHoldTheFieldsInTheOrderTheyFirstAppear) {
         const auto answer = host.Feed(1, 7, c.request);
         const Rows rows = host.TakeRows();
         ASSERT_EQ(rows.size(), 1u) << c.name;
-        std::vector<std::string> expected = RowOf(answer.RequestText, c.variables);
+        // The request text: the header lines, an empty line more, then the body.
+        const size_t headerEnd = c.request.find("\r\n\r\n") + 4;
+        const std::string requestText = c.request.substr(0, headerEnd) + "\r\n" + c.request.substr(headerEnd);
+        EXPECT_EQ(answer.RequestText, requestText) << c.name;
+        std::vector<std::string> expected = RowOf(requestText, c.variables);
         if (std::string(c.name) == "a header replaces a built-in")
             expected[6] = "DATA_SOURCE_NAME=String:mine";
         EXPECT_EQ(rows[0], expected) << c.name;

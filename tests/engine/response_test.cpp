@@ -74,12 +74,27 @@ TEST(ResponseTest, PagesAndTextsByteForByte) {
             Settings{{"Response type", "3"}, {"Content type", "2"}, {"HTML text", "<b>one</b>\r\ntwo\r\n"}});
         EXPECT_EQ(Response(host, "/x"), Full("200 OK", "text/html", "<b>one</b>\r\ntwo\r\n"));
     }
-    {
-        EngineHost host(Settings{{"Response type", "0"}});
+    for (const char* type : {"0", "6", "-1"}) {  // none, and codes beyond the list: nothing is sent
+        EngineHost host(Settings{{"Response type", type}});
         bool closed = true;
-        EXPECT_EQ(Response(host, "/x", &closed), "");
-        EXPECT_FALSE(closed);
-        EXPECT_TRUE(testing::HostCallbacks().Sent().empty());
+        EXPECT_EQ(Response(host, "/x", &closed), "") << type;
+        EXPECT_FALSE(closed) << type;
+        EXPECT_TRUE(testing::HostCallbacks().Sent().empty()) << type;
+    }
+}
+
+TEST(ResponseTest, TheContentTypeSettingNamesTheTextsType) {
+    const struct {
+        const char* setting;
+        const char* type;
+    } cases[] = {
+        {"0", "text/plain"},  // by the extension of the text's name, "dummy.txt"
+        {"1", "text/plain"},         {"2", "text/html"},
+        {"3", "application/binary"}, {"7", "text/plain"},  // an unknown code: by the extension
+    };
+    for (const auto& c : cases) {
+        EngineHost host(Settings{{"Response type", "3"}, {"Content type", c.setting}, {"HTML text", "hi"}});
+        EXPECT_EQ(Response(host, "/x"), Full("200 OK", c.type, "hi\r\n")) << c.setting;
     }
 }
 

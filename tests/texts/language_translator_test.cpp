@@ -164,31 +164,5 @@ TEST_F(TranslatorTest, WithoutALanguageFileNothingChanges) {
     EXPECT_EQ(cancel->Caption, "Cancel");
 }
 
-TEST(PluginLanguageTest, ALanguageFileWithADefaultTranslatesTheModulesMessages) {
-    webrill::testing::CallRecord call(1);
-    const std::string file = engine::TaPlugin(call.Rec()).LanguageFilePath();
-    std::ofstream(file) << "[Languages]\nDefault=DE\n\nEN:>No data for processing\nDE:>Keine Daten\n\n"
-                           "EN:>Large request from %s (more than %d bytes)\nDE:>Zu gro\xDF: %s (%d)\n\n";
-    {
-        engine::TaPlugin plugin(call.Rec());
-        plugin.AfterCreate();
-        EXPECT_EQ(plugin.Language, "DE");
-        EXPECT_EQ(plugin.MsgNoData, "Keine Daten");
-        EXPECT_EQ(plugin.MsgWriteComplete, "Data have been processed successfully");
-        EXPECT_EQ(plugin.TextResources->MsgLargeRequest, "Zu gro\xDF: %s (%d)");
-    }
-    std::ofstream(file) << "[Languages]\nDefault=EN\n\nEN:>No data for processing\nDE:>Keine Daten\n\n";
-    {
-        engine::TaPlugin plugin(call.Rec());
-        plugin.AfterCreate();
-        EXPECT_EQ(plugin.MsgNoData, "No data for processing");
-    }
-    fs::remove(file);
-    engine::TaPlugin plugin(call.Rec());
-    plugin.AfterCreate();
-    EXPECT_EQ(plugin.Language, "EN");
-    EXPECT_EQ(plugin.MsgNoData, "No data for processing");
-}
-
 }  // namespace
 }  // namespace webrill::texts
