@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,10 @@
 
 #include "abi/params_list.h"
 #include "engine/plugin_dm.h"
+#include "platform/named_lock.h"
+#include "settings/ini_backend.h"
 #include "settings/text_encoding.h"
+#include "support/scoped_environment.h"
 
 // The host functions the plug-in looks up: responses go nowhere.
 extern "C" __attribute__((visibility("default"))) int32_t WEBRILL_STDCALL fSendData(uint32_t, uint32_t,
@@ -48,6 +52,35 @@ std::string IniFileText(const std::map<std::string, std::string>& settings) {
     return text;
 }
 
+// One folder per process for every instance's files. The registry hives and the lock files are
+// pointed there once: glibc keeps every string setenv makes, which a fuzzer would count as a leak of
+// each input. The folder goes when the process ends.
+class HarnessFolder {
+  public:
+    HarnessFolder() {
+        char pattern[] = "/tmp/webrill-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        environment_.Set("WEBRILL_REGISTRY_LOCAL_MACHINE", path_ + "/lm.sqlite");
+        environment_.Set("WEBRILL_REGISTRY_CURRENT_USER", path_ + "/cu.sqlite");
+        environment_.Set("TMPDIR", path_);
+    }
+    ~HarnessFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    testing::ScopedEnvironment environment_;
+};
+
+const std::string& HarnessPath() {
+    static const HarnessFolder folder;
+    return folder.Path();
+}
+
 }  // namespace
 
 BenchHost::BenchHost(const std::map<std::string, std::string>& settings)
@@ -55,13 +88,8 @@ BenchHost::BenchHost(const std::map<std::string, std::string>& settings)
 
 BenchHost::BenchHost(IniText iniText) : instanceId_(NextInstanceId()) {
     engine::RegisterPluginClass();
-    char pattern[] = "/tmp/webrill-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    environment_.Set("WEBRILL_REGISTRY_LOCAL_MACHINE", folder_ + "/lm.sqlite");
-    environment_.Set("WEBRILL_REGISTRY_CURRENT_USER", folder_ + "/cu.sqlite");
-    environment_.Set("TMPDIR", folder_);
-    const std::string ini = folder_ + "/webrill.ini";
+    iniFile_ = HarnessPath() + "/webrill-" + std::to_string(instanceId_) + ".ini";
+    const std::string& ini = iniFile_;
     std::ofstream(ini, std::ios::binary) << iniText.Text;
     abi::OwnedParamsList params;
     params.View().SetValue("INI-FILE", abi::Variant::Adopt(abi::VarOleText(ini)).Raw(), true);
@@ -86,7 +114,8 @@ BenchHost::~BenchHost() {
     rec.Params = params.Raw();
     rec.ReleaseFlag = WR_RELEASE_FLAG;
     ExecutePluginCommand(&rec);
-    std::filesystem::remove_all(folder_);
+    std::remove(iniFile_.c_str());
+    std::remove(platform::NamedLock::LockFilePath(settings::IniBackend::LockName(iniFile_)).c_str());
 }
 
 int32_t BenchHost::Command(const char* command) {

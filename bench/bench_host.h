@@ -6,15 +6,14 @@
 #include <string_view>
 
 #include "abi/params_list.h"
-#include "support/scoped_environment.h"
 #include "webrill/abi.h"
 
 namespace webrill::bench {
 
 // An instance of the plug-in loaded through the exports as a host does: settings from an INI file
 // of its own, the parser role on for data source 1. Rows are emptied after each call, as a host
-// that stores them would. The registry hives and the lock files point into the instance's own
-// folder, which goes with it; the environment is restored.
+// that stores them would. Its files, the registry hives and the lock files stay in a folder of the
+// process's own, removed when the process ends.
 class BenchHost {
   public:
     explicit BenchHost(const std::map<std::string, std::string>& settings = {});
@@ -35,8 +34,7 @@ class BenchHost {
 
   private:
     uint32_t instanceId_;
-    std::string folder_;
-    testing::ScopedEnvironment environment_;
+    std::string iniFile_;
     abi::OwnedParamsList callParams_;  // the data calls' (empty) parameter list
 };
 
