@@ -1,5 +1,6 @@
 #include "bench_host.h"
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -33,16 +34,6 @@ namespace {
 uint32_t NextInstanceId() {
     static uint32_t next = 1000;
     return ++next;
-}
-
-int32_t Run(uint32_t instanceId, const char* command, abi::ParamsList params, TModuleTypes types = 0) {
-    params.SetValue("COMMAND", abi::Variant::Adopt(abi::VarOleText(command)).Raw(), true);
-    TPluginCallRec rec{};
-    rec.RecSize = sizeof rec;
-    rec.InstanceId = instanceId;
-    rec.ModuleTypes = types;
-    rec.Params = params.Raw();
-    return ExecutePluginCommand(&rec);
 }
 
 std::string IniFileText(const std::map<std::string, std::string>& settings) {
@@ -83,44 +74,62 @@ const std::string& HarnessPath() {
 
 }  // namespace
 
-BenchHost::BenchHost(const std::map<std::string, std::string>& settings)
-    : BenchHost(IniText{IniFileText(settings)}) {}
-
-BenchHost::BenchHost(IniText iniText) : instanceId_(NextInstanceId()) {
+BenchHost::Exports BenchHost::Linked() {
     engine::RegisterPluginClass();
+    return {&ExecutePluginCommand, &ProcessData};
+}
+
+BenchHost::Exports BenchHost::Loaded(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
+    Exports exports{reinterpret_cast<TExecutePluginCommand>(dlsym(library, "ExecutePluginCommand")),
+                    reinterpret_cast<TProcessData>(dlsym(library, "ProcessData"))};
+    if (exports.Execute == nullptr || exports.Process == nullptr)
+        throw std::runtime_error("missing exports in " + path);
+    return exports;
+}
+
+BenchHost::BenchHost(const std::map<std::string, std::string>& settings, Exports exports)
+    : BenchHost(IniText{IniFileText(settings)}, exports) {}
+
+int32_t BenchHost::Run(const char* command, abi::ParamsList params, TModuleTypes types, bool release) {
+    params.SetValue("COMMAND", abi::Variant::Adopt(abi::VarOleText(command)).Raw(), true);
+    TPluginCallRec rec{};
+    rec.RecSize = sizeof rec;
+    rec.InstanceId = instanceId_;
+    rec.ModuleTypes = types;
+    rec.Params = params.Raw();
+    if (release) rec.ReleaseFlag = WR_RELEASE_FLAG;
+    return exports_.Execute(&rec);
+}
+
+BenchHost::BenchHost(IniText iniText, Exports exports) : exports_(exports), instanceId_(NextInstanceId()) {
     iniFile_ = HarnessPath() + "/webrill-" + std::to_string(instanceId_) + ".ini";
     const std::string& ini = iniFile_;
     std::ofstream(ini, std::ios::binary) << iniText.Text;
     abi::OwnedParamsList params;
     params.View().SetValue("INI-FILE", abi::Variant::Adopt(abi::VarOleText(ini)).Raw(), true);
     params.View().SetValue("HANDLE", abi::VarInt32(1), true);
-    if (const int32_t loaded = Run(instanceId_, "LOAD", params.View()); loaded != 0)
+    if (const int32_t loaded = Run("LOAD", params.View()); loaded != 0)
         throw std::runtime_error("LOAD answered " + std::to_string(loaded));
     params.View().SetValue("DATA-SOURCES-IN-CFG", abi::Variant::Adopt(abi::VarOleText("1;Bench;Bench")).Raw(),
                            true);
     params.View().SetValue("RESULT", abi::VarInt32(1), true);
-    if (const int32_t set = Run(instanceId_, "SET-STATE", params.View(), WR_MODULE_BIT(mttDataParser));
-        set != 0)
+    if (const int32_t set = Run("SET-STATE", params.View(), WR_MODULE_BIT(mttDataParser)); set != 0)
         throw std::runtime_error("SET-STATE answered " + std::to_string(set));
 }
 
 BenchHost::~BenchHost() {
     abi::OwnedParamsList params;
-    Run(instanceId_, "UNLOAD", params.View());
-    params.View().SetValue("COMMAND", abi::Variant::Adopt(abi::VarOleText("UNLOAD")).Raw(), true);
-    TPluginCallRec rec{};
-    rec.RecSize = sizeof rec;
-    rec.InstanceId = instanceId_;
-    rec.Params = params.Raw();
-    rec.ReleaseFlag = WR_RELEASE_FLAG;
-    ExecutePluginCommand(&rec);
+    Run("UNLOAD", params.View());
+    Run("UNLOAD", params.View(), 0, true);
     std::remove(iniFile_.c_str());
     std::remove(platform::NamedLock::LockFilePath(settings::IniBackend::LockName(iniFile_)).c_str());
 }
 
 int32_t BenchHost::Command(const char* command) {
     abi::OwnedParamsList params;
-    return Run(instanceId_, command, params.View());
+    return Run(command, params.View());
 }
 
 int32_t BenchHost::Feed(uint32_t clientId, std::string_view block) {
@@ -135,7 +144,7 @@ int32_t BenchHost::Feed(uint32_t clientId, std::string_view block) {
     rec.DataType = WR_DATA_TEXT;
     rec.Data = const_cast<char*>(block.data());
     rec.DataSize = static_cast<int32_t>(block.size());
-    const int32_t result = ProcessData(&rec);
+    const int32_t result = exports_.Process(&rec);
     if (rec.ResultType == WR_DATA_LIST && rec.ResultValue != 0)
         abi::ParamsList(reinterpret_cast<TzunParamsList*>(rec.ResultValue)).Clear();
     return result;

@@ -16,12 +16,21 @@ namespace webrill::bench {
 // process's own, removed when the process ends.
 class BenchHost {
   public:
-    explicit BenchHost(const std::map<std::string, std::string>& settings = {});
+    // The exports a host calls: those linked into this program, or those of a loaded plug-in.
+    struct Exports {
+        TExecutePluginCommand Execute;
+        TProcessData Process;
+    };
+    static Exports Linked();
+    // webrill.so at that path, loaded as a host loads it (never unloaded).
+    static Exports Loaded(const std::string& path);
+
+    explicit BenchHost(const std::map<std::string, std::string>& settings = {}, Exports exports = Linked());
     // The settings file's text as it stands (the settings fuzz target).
     struct IniText {
         std::string_view Text;
     };
-    explicit BenchHost(IniText ini);
+    explicit BenchHost(IniText ini, Exports exports = Linked());
     ~BenchHost();
     BenchHost(const BenchHost&) = delete;
     BenchHost& operator=(const BenchHost&) = delete;
@@ -33,6 +42,9 @@ class BenchHost {
     uint32_t InstanceId() const { return instanceId_; }
 
   private:
+    int32_t Run(const char* command, abi::ParamsList params, TModuleTypes types = 0, bool release = false);
+
+    Exports exports_;
     uint32_t instanceId_;
     std::string iniFile_;
     abi::OwnedParamsList callParams_;  // the data calls' (empty) parameter list

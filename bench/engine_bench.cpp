@@ -4,26 +4,23 @@
 #include <benchmark/benchmark.h>
 
 #include "checked_reporter.h"
-#include "engine/plugin_dm.h"
-#include "engine/webrill_client.h"
+#include "engine/request_assembler.h"
 
 namespace webrill::engine {
 namespace {
 
 void BM_HeaderByteByByte(benchmark::State& state) {
-    TPluginCallRec rec{};
-    rec.RecSize = sizeof rec;
-    rec.ClientId = 1;
-    TaPlugin plugin(rec);
     const auto size = static_cast<size_t>(state.range(0));
     const std::string header = "GET / HTTP/1.1\r\nX: " + std::string(size - 24, 'v') + "\r\n\r\n";
+    const RequestLimits limits{65535, 300};
+    RequestAssembler assembler;
     // Complete only at the last byte, or the benchmark measures something else.
     auto feed = [&] {
-        TWebrillClient session(plugin, rec);
+        assembler.Reset();
         size_t completeAt = 0;
-        for (size_t i = 0; i < header.size(); ++i) {
-            session.AddData(&header[i], 1);
-            if (completeAt == 0 && session.IsHeaderComplete()) completeAt = i + 1;
+        for (size_t i = 0; i < header.size() && completeAt == 0; ++i) {
+            if (assembler.Feed(std::string_view(&header[i], 1), 0, limits) == Verdict::Complete)
+                completeAt = i + 1;
         }
         return completeAt;
     };

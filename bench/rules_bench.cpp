@@ -6,6 +6,7 @@
 #include "checked_reporter.h"
 #include "rules/filters.h"
 #include "rules/parser_items.h"
+#include "rules/rule_lists.h"
 
 namespace webrill::rules {
 namespace {
@@ -44,41 +45,43 @@ struct RuleLists {
         const bool compiled = state.range(0) == 1;
         for (const char* line : kFilterLines) {
             config.Filters_Hint += std::string(line) + "\r\n";
-            if (!compiled) filters.Add(new TFilterItem(*ParseFilterLine(line)));
+            if (!compiled) filters.push_back(*ParseFilterLine(line));
         }
         for (const char* line : kItemLines) {
             config.Param_Hint += std::string(line) + "\r\n";
-            if (!compiled) items.Add(new TParserItem(*ParseItemLine(line)));
+            if (!compiled) items.push_back(*ParseItemLine(line));
         }
         if (compiled) {
-            BuildFilterList(config, filters);
-            BuildParserItemList(config, true, items);
+            filters = BuildFilterList(config);
+            items = BuildParserItemList(config, true);
         }
+        settings = ConversionSettingsOf(config);
         state.SetLabel(compiled ? "compiled once" : "compiled per request");
     }
     // Every message the rules log: a pattern that does not compile or a value that does not convert
     // would otherwise be measured without a word.
     TRuleContext Context() {
-        return {config, texts, [this](const std::string& message) { logged.push_back(message); }};
+        return {settings, texts, [this](const std::string& message) { logged.push_back(message); }};
     }
     // True when the rules ran as intended once: no filter row fires, every item gives its value.
     bool Check(benchmark::State& state, const TRuleContext& context) {
         const bool ignored = IsRequestIgnored(context, filters, kRequest);
-        abi::OwnedParamsList row;
-        ExtractParserItems(context, items, kRequest, row.View());
+        std::vector<NamedValue> values;
+        ExtractParserItems(context, items, kRequest, values);
         std::string problem;
         if (ignored) problem = "a filter row fired";
-        if (row.View().Count() != static_cast<int32_t>(std::size(kItemLines)))
-            problem = "the items gave " + std::to_string(row.View().Count()) + " values";
+        if (values.size() != std::size(kItemLines))
+            problem = "the items gave " + std::to_string(values.size()) + " values";
         if (!logged.empty()) problem = "the rules logged: " + logged.front();
         if (!problem.empty()) state.SkipWithError(problem.c_str());
         return problem.empty();
     }
 
     TProxyCodeObject config;
+    ConversionSettings settings;
     texts::TTextResources texts;
-    TFilterList filters{true};
-    TParserItemList items{true};
+    std::vector<TFilterItem> filters;
+    std::vector<TParserItem> items;
     std::vector<std::string> logged;
 };
 
@@ -96,10 +99,11 @@ void BM_ExtractParserItems(benchmark::State& state) {
     RuleLists lists(state);
     const TRuleContext context = lists.Context();
     if (!lists.Check(state, context)) return;
+    std::vector<NamedValue> values;
     for (auto _ : state) {
-        abi::OwnedParamsList row;
-        ExtractParserItems(context, lists.items, kRequest, row.View());
-        benchmark::DoNotOptimize(row.Raw());
+        values.clear();
+        ExtractParserItems(context, lists.items, kRequest, values);
+        benchmark::DoNotOptimize(values.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRequest.size()));
 }

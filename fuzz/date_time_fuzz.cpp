@@ -2,6 +2,7 @@
 // a locale picked by the first byte.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "rules/date_time_reader.h"
@@ -16,10 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text =
         split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
     const webrill::platform::TSystemTime now = {2026, 12, 6, 12, 10, 20, 30, 400};
-    try {
-        webrill::rules::ParseDateTime(dateTemplate, locale, text, (data[0] & 8) != 0, (data[0] & 16) != 0,
-                                      now);
-    } catch (const webrill::rules::EConvertError&) {
-    }
+    std::string error;
+    webrill::rules::ParseDateTime(dateTemplate, locale, text, (data[0] & 8) != 0, (data[0] & 16) != 0, now,
+                                  error);
     return 0;
 }

@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             settings::DecodeSettingText(text);
             break;
         case 1:
-            abi::PercentDecodeText(text, true);
-            abi::PercentDecodeText(text, false);
+            Require(abi::PercentDecodeText(text).size() <= text.size(), "decoding never lengthens a text");
             break;
         case 2:
             // A line written for an item or a filter reads back as the same item or filter.

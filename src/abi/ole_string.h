@@ -11,6 +11,7 @@ namespace webrill::abi {
 TOleString NewOleString(std::u16string_view text);
 // From single-byte (Windows-1252) text.
 TOleString NewOleStringFromText(std::string_view text);
+TOleString CopyOleString(const uint16_t* text);
 void FreeOleString(TOleString text);
 std::u16string_view OleStringView(const uint16_t* text);
 // To Windows-1252; characters the code page cannot hold become "?".

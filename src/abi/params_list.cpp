@@ -175,6 +175,26 @@ TzunParamsListItem* NewItem(std::string_view name, const TVariant& value) {
     return item;
 }
 
+TzunParamsListItem* NewItemTaking(TzunText name, TzunText lowerName, const TVariant& value) {
+    void* block = std::malloc(sizeof(TzunParamsListItem));
+    if (block == nullptr) {
+        TextRelease(name);
+        TextRelease(lowerName);
+        TVariant owned = value;
+        VarClear(owned);
+        throw std::bad_alloc();
+    }
+    auto* item = static_cast<TzunParamsListItem*>(block);
+    item->Class = &kItemClass.Slots;
+    item->Name = name;
+    item->LowerName = lowerName;
+    item->Reserved = nullptr;
+    item->State = VarIsEmptyOrNull(value) ? 0 : 2;
+    std::memset(item->Padding, 0, sizeof item->Padding);
+    item->Value = value;
+    return item;
+}
+
 void ItemSetValue(TzunParamsListItem& item, const TVariant& value) {
     VarCopy(item.Value, value);
 }
@@ -246,7 +266,8 @@ void ParamsList::Append(TzunParamsListItem* item) {
         throw std::bad_alloc();
     }
     list_->Items[list_->Count++] = item;
-    list_->Class->Notify(list_, item, WR_LIST_ADDED);
+    // Lists of this module's classes are told of nothing; those of the other side's may be.
+    if (list_->Class->Notify != NotifySlot) list_->Class->Notify(list_, item, WR_LIST_ADDED);
 }
 
 TzunParamsListItem* ParamsList::Add(std::string_view name, const TVariant& value) {
@@ -304,6 +325,15 @@ bool ParamsList::AppendFrom(const TzunParamsList* source) {
     for (int32_t i = 0; i < source->Count; ++i)
         AddCopy(source->Items[i]);
     return true;
+}
+
+void ParamsList::Reserve(int32_t count) {
+    const int32_t wanted = list_->Count + count;
+    if (wanted <= list_->Capacity) return;
+    void* grown = std::realloc(list_->Items, sizeof(TzunParamsListItem*) * static_cast<size_t>(wanted));
+    if (grown == nullptr) throw std::bad_alloc();
+    list_->Items = static_cast<TzunParamsListItem**>(grown);
+    list_->Capacity = wanted;
 }
 
 TzunParamsListItem* ParamsList::AddRowSeparator() {

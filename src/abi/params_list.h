@@ -25,6 +25,8 @@ bool IsRowsList(const TzunParamsList* list);
 std::string_view ClassName(const void* classPointer);
 
 TzunParamsListItem* NewItem(std::string_view name, const TVariant& value);
+// An item that takes over its two name texts and its value as they are (no copies).
+TzunParamsListItem* NewItemTaking(TzunText name, TzunText lowerName, const TVariant& value);
 void ItemSetValue(TzunParamsListItem& item, const TVariant& value);
 void DestroyItem(TzunParamsListItem* item);
 std::string_view ItemName(const TzunParamsListItem& item);
@@ -68,8 +70,10 @@ class ParamsList {
     bool AppendFrom(const TzunParamsList* source);
     TzunParamsListItem* AddRowSeparator();
     bool AppendRow(const TzunParamsList* source);
-
-  private:
+    // Grows the array once so that count more items fit.
+    void Reserve(int32_t count);
+    // Appends an item made for this list; the list owns it from then on (destroyed when it cannot
+    // be appended).
     void Append(TzunParamsListItem* item);
 
     TzunParamsList* list_;

@@ -4,30 +4,32 @@
 
 namespace webrill::abi {
 
-std::optional<std::string> PercentDecodeText(std::string_view text, bool strict) {
-    if (text.find_first_of("%+") == std::string_view::npos) return std::string(text);  // nothing to decode
+std::string PercentDecodeText(std::string_view text) {
     std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            decoded += ' ';
-        } else if (c != '%') {
-            decoded += c;
+    AppendPercentDecoded(text, decoded);
+    return decoded;
+}
+
+void AppendPercentDecoded(std::string_view text, std::string& out) {
+    size_t plain = 0;  // the start of the run of bytes copied as they are
+    for (size_t i = FindEither(text, 0, '%', '+'); i != std::string_view::npos;
+         i = FindEither(text, plain, '%', '+')) {
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        if (text[i] == '+') {
+            out += ' ';
         } else if (i + 1 < text.size() && text[i + 1] == '%') {
-            decoded += '%';
-            ++i;
+            out += '%';
+            plain = i + 2;
         } else if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
                    HexDigitValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-            i += 2;
-        } else if (strict) {
-            return std::nullopt;
+            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+            plain = i + 3;
         } else {
-            decoded += '%';
+            out += '%';  // a malformed escape stays as written
         }
     }
-    return decoded;
+    out.append(text.substr(plain));
 }
 
 }  // namespace webrill::abi

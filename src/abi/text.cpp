@@ -13,11 +13,6 @@ constexpr size_t kHeaderBytes = 8;  // int32 reference count, int32 length
 int32_t* RefCountOf(const char* text) {
     return reinterpret_cast<int32_t*>(const_cast<char*>(text) - 8);
 }
-int32_t LengthOf(const char* text) {
-    int32_t length;
-    std::memcpy(&length, text - 4, sizeof length);
-    return length;
-}
 
 }  // namespace
 
@@ -34,22 +29,19 @@ TzunText NewText(std::string_view text) {
     return block + kHeaderBytes;
 }
 
-TzunText TextAddRef(TzunText text) {
-    if (text != nullptr && __atomic_load_n(RefCountOf(text), __ATOMIC_RELAXED) != WR_TEXT_CONSTANT_REFS) {
-        __atomic_add_fetch(RefCountOf(text), 1, __ATOMIC_RELAXED);
+TzunText NewConstantText(std::string_view text) {
+    TzunText made = NewText(text);
+    if (made != nullptr) {
+        const int32_t constant = WR_TEXT_CONSTANT_REFS;
+        std::memcpy(RefCountOf(made), &constant, 4);
     }
-    return text;
+    return made;
 }
 
 void TextRelease(TzunText text) {
     if (text == nullptr || __atomic_load_n(RefCountOf(text), __ATOMIC_RELAXED) == WR_TEXT_CONSTANT_REFS)
         return;
     if (__atomic_sub_fetch(RefCountOf(text), 1, __ATOMIC_ACQ_REL) == 0) std::free(text - kHeaderBytes);
-}
-
-std::string_view TextView(const char* text) {
-    if (text == nullptr) return {};
-    return {text, static_cast<size_t>(LengthOf(text))};
 }
 
 }  // namespace webrill::abi

@@ -13,12 +13,6 @@ namespace webrill::abi {
 
 namespace {
 
-TVariant Make(uint16_t type) {
-    TVariant value{};
-    value.VType = type;
-    return value;
-}
-
 const char* TypeName(uint16_t type) {
     switch (type) {
         case WR_VT_EMPTY:
@@ -121,7 +115,7 @@ void VarClear(TVariant& value) {
     } else if (value.VType == WR_VT_PRIVATE_STRING) {
         TextRelease(value.Value.PrivateString);
     }
-    value = Make(WR_VT_EMPTY);
+    value = VarOfType(WR_VT_EMPTY);
 }
 
 void VarCopy(TVariant& target, const TVariant& source) {
@@ -137,63 +131,16 @@ void VarCopy(TVariant& target, const TVariant& source) {
     target = copy;
 }
 
-TVariant VarEmpty() {
-    return Make(WR_VT_EMPTY);
-}
-TVariant VarNull() {
-    return Make(WR_VT_NULL);
-}
-
-TVariant VarInt32(int32_t value) {
-    TVariant v = Make(WR_VT_I4);
-    v.Value.Int32 = value;
-    return v;
-}
-
-TVariant VarInt64(int64_t value) {
-    TVariant v = Make(WR_VT_I8);
-    v.Value.Int64 = value;
-    return v;
-}
-
-TVariant VarReal(double value) {
-    TVariant v = Make(WR_VT_R8);
-    v.Value.Real = value;
-    return v;
-}
-
-TVariant VarDate(double value) {
-    TVariant v = Make(WR_VT_DATE);
-    v.Value.Date = value;
-    return v;
-}
-
-TVariant VarBool(bool value) {
-    TVariant v = Make(WR_VT_BOOL);
-    v.Value.Bool = value ? -1 : 0;
-    return v;
-}
-
-TVariant VarCurrency(int64_t tenThousandths) {
-    TVariant v = Make(WR_VT_CY);
-    v.Value.Currency = tenThousandths;
-    return v;
-}
-
 TVariant VarOleText(std::string_view text) {
-    TVariant v = Make(WR_VT_BSTR);
+    TVariant v = VarOfType(WR_VT_BSTR);
     v.Value.OleString = NewOleStringFromText(text);
     return v;
 }
 
 TVariant VarPrivateText(std::string_view text) {
-    TVariant v = Make(WR_VT_PRIVATE_STRING);
+    TVariant v = VarOfType(WR_VT_PRIVATE_STRING);
     v.Value.PrivateString = NewText(text);
     return v;
-}
-
-bool VarIsEmptyOrNull(const TVariant& value) {
-    return value.VType == WR_VT_EMPTY || value.VType == WR_VT_NULL;
 }
 
 bool VarIsText(const TVariant& value) {

@@ -13,18 +13,54 @@ namespace webrill::abi {
 void VarClear(TVariant& value);
 void VarCopy(TVariant& target, const TVariant& source);
 
-TVariant VarEmpty();
-TVariant VarNull();
-TVariant VarInt32(int32_t value);
-TVariant VarInt64(int64_t value);
-TVariant VarReal(double value);
-TVariant VarDate(double value);
-TVariant VarBool(bool value);
-TVariant VarCurrency(int64_t tenThousandths);
+// Variants of each type; rows make many of them.
+inline TVariant VarOfType(uint16_t type) {
+    TVariant value{};
+    value.VType = type;
+    return value;
+}
+inline TVariant VarEmpty() {
+    return VarOfType(WR_VT_EMPTY);
+}
+inline TVariant VarNull() {
+    return VarOfType(WR_VT_NULL);
+}
+inline TVariant VarInt32(int32_t number) {
+    TVariant value = VarOfType(WR_VT_I4);
+    value.Value.Int32 = number;
+    return value;
+}
+inline TVariant VarInt64(int64_t number) {
+    TVariant value = VarOfType(WR_VT_I8);
+    value.Value.Int64 = number;
+    return value;
+}
+inline TVariant VarReal(double number) {
+    TVariant value = VarOfType(WR_VT_R8);
+    value.Value.Real = number;
+    return value;
+}
+inline TVariant VarDate(double days) {
+    TVariant value = VarOfType(WR_VT_DATE);
+    value.Value.Date = days;
+    return value;
+}
+inline TVariant VarBool(bool flag) {
+    TVariant value = VarOfType(WR_VT_BOOL);
+    value.Value.Bool = flag ? -1 : 0;
+    return value;
+}
+inline TVariant VarCurrency(int64_t tenThousandths) {
+    TVariant value = VarOfType(WR_VT_CY);
+    value.Value.Currency = tenThousandths;
+    return value;
+}
 TVariant VarOleText(std::string_view text);
 TVariant VarPrivateText(std::string_view text);
 
-bool VarIsEmptyOrNull(const TVariant& value);
+inline bool VarIsEmptyOrNull(const TVariant& value) {
+    return value.VType == WR_VT_EMPTY || value.VType == WR_VT_NULL;
+}
 bool VarIsText(const TVariant& value);
 
 // The value as single-byte text: empty and null give "", numbers their shortest decimal form with

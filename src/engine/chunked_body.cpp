@@ -1,6 +1,8 @@
 #include "engine/chunked_body.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "abi/integer_text.h"
 #include "abi/text_trim.h"
@@ -9,17 +11,9 @@ namespace webrill::engine {
 
 namespace {
 
-constexpr size_t kMaxLineBytes = 4096;  // a size or trailer line longer than this is not HTTP
+constexpr size_t kMaxChunkLineBytes = 4096;  // a size or trailer line longer than this is not HTTP
 
 }  // namespace
-
-bool ChunkedBody::WholeLine(std::string_view input, std::string_view& line, size_t& taken) {
-    const size_t end = input.find("\r\n");
-    if (end == std::string_view::npos) return false;
-    line = input.substr(0, end);
-    taken = end + 2;
-    return true;
-}
 
 bool ChunkedBody::ReadSizeLine(std::string_view line) {
     line = abi::TrimControls(line.substr(0, line.find(';')));
@@ -34,49 +28,50 @@ bool ChunkedBody::ReadSizeLine(std::string_view line) {
     return true;
 }
 
-size_t ChunkedBody::Consume(std::string_view input) {
-    size_t used = 0;
-    while (state_ == State::Reading && used < input.size()) {
-        const std::string_view rest = input.substr(used);
-        if (step_ == Step::Data) {
-            const size_t take = static_cast<size_t>(std::min<uint64_t>(chunkLeft_, rest.size()));
-            if (body_.size() + take > maxBodyBytes_) {
+void ChunkedBody::TakeLine(std::string_view line) {
+    switch (step_) {
+        case Step::SizeLine:
+            if (!ReadSizeLine(line)) {
                 state_ = State::Failed;
-                break;
+            } else {
+                step_ = chunkLeft_ == 0 ? Step::Trailer : Step::Data;
             }
-            body_.append(rest.substr(0, take));
-            used += take;
+            break;
+        case Step::DataEnd:
+            if (!line.empty()) state_ = State::Failed;  // the data was longer than its size
+            step_ = Step::SizeLine;
+            break;
+        case Step::Trailer:
+            if (line.empty()) state_ = State::Complete;  // trailer fields are read past
+            break;
+        case Step::Data:
+            break;
+    }
+}
+
+ChunkedBody::State ChunkedBody::Decode(std::string& buffer) {
+    while (state_ == State::Reading && readAt_ < buffer.size()) {
+        const size_t available = buffer.size() - readAt_;
+        if (step_ == Step::Data) {
+            const auto take = static_cast<size_t>(std::min<uint64_t>(chunkLeft_, available));
+            if (decodedEnd_ != readAt_)
+                std::memmove(buffer.data() + decodedEnd_, buffer.data() + readAt_, take);
+            decodedEnd_ += take;
+            readAt_ += take;
             chunkLeft_ -= take;
             if (chunkLeft_ == 0) step_ = Step::DataEnd;
             continue;
         }
-        std::string_view line;
-        size_t taken = 0;
-        if (!WholeLine(rest, line, taken)) {
-            if (rest.size() > kMaxLineBytes) state_ = State::Failed;
+        const size_t end = std::string_view(buffer).find("\r\n", readAt_);
+        if (end == std::string_view::npos) {
+            if (available > kMaxChunkLineBytes) state_ = State::Failed;
             break;
         }
-        used += taken;
-        switch (step_) {
-            case Step::SizeLine:
-                if (!ReadSizeLine(line)) {
-                    state_ = State::Failed;
-                } else {
-                    step_ = chunkLeft_ == 0 ? Step::Trailer : Step::Data;
-                }
-                break;
-            case Step::DataEnd:
-                if (!line.empty()) state_ = State::Failed;  // the data was longer than its size
-                step_ = Step::SizeLine;
-                break;
-            case Step::Trailer:
-                if (line.empty()) state_ = State::Complete;  // trailer fields are read past
-                break;
-            case Step::Data:
-                break;
-        }
+        const std::string_view line(buffer.data() + readAt_, end - readAt_);
+        readAt_ = end + 2;
+        TakeLine(line);
     }
-    return used;
+    return state_;
 }
 
 }  // namespace webrill::engine

@@ -3,36 +3,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace webrill::engine {
 
-// Decodes a "Transfer-Encoding: chunked" body as its bytes arrive: size line (hexadecimal, with
-// optional extensions after ";"), data, CR LF, ..., a zero-size chunk, trailer lines, an empty line.
+// Decodes a "Transfer-Encoding: chunked" body in place as its bytes arrive: size line
+// (hexadecimal, with optional extensions after ";"), data, CR LF, ..., a zero-size chunk, trailer
+// lines, an empty line. The chunks' data is moved down so that the decoded body lies in one piece
+// from the offset where the body began; bytes after the final empty line are left alone.
 class ChunkedBody {
   public:
     enum class State { Reading, Complete, Failed };
 
-    explicit ChunkedBody(size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes) {}
+    explicit ChunkedBody(size_t bodyStart) : decodedEnd_(bodyStart), readAt_(bodyStart) {}
 
-    // Consumes what it can of input and returns how many bytes it took; what is left over (a size
-    // line or trailer not yet complete) must be offered again with the bytes that follow it.
-    size_t Consume(std::string_view input);
+    // Decodes what arrived since the last call: the bytes of buffer from where it stopped to the
+    // end. Bytes before that point must not have changed, except by this decoder.
+    State Decode(std::string& buffer);
     State Progress() const { return state_; }
-    const std::string& Body() const { return body_; }
-    std::string TakeBody() { return std::move(body_); }
+    // The end of the decoded body in buffer.
+    size_t DecodedEnd() const { return decodedEnd_; }
 
   private:
     enum class Step { SizeLine, Data, DataEnd, Trailer };
-    // A whole line (without its CR LF) at the start of input; false when its end has not arrived.
-    static bool WholeLine(std::string_view input, std::string_view& line, size_t& taken);
     bool ReadSizeLine(std::string_view line);
+    void TakeLine(std::string_view line);
 
-    const size_t maxBodyBytes_;
     State state_ = State::Reading;
     Step step_ = Step::SizeLine;
     uint64_t chunkLeft_ = 0;
-    std::string body_;
+    size_t decodedEnd_;
+    size_t readAt_;
 };
 
 }  // namespace webrill::engine

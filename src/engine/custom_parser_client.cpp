@@ -18,17 +18,18 @@ TCustomParserClient::TCustomParserClient(module::TzunPlugin& owner, const TPlugi
       Host(HostOf(Address)),
       DataSourceId(rec.DataSourceId) {}
 
-std::string TCustomParserClient::AddressOf(const TPluginCallRec& rec) {
+std::string_view TCustomParserClient::AddressOf(const TPluginCallRec& rec) {
     const char* chars = rec.ClientAddress;
     const void* zero = std::memchr(chars, '\0', WR_CLIENT_ADDRESS_CHARS);
-    const size_t length =
-        zero ? static_cast<size_t>(static_cast<const char*>(zero) - chars) : WR_CLIENT_ADDRESS_CHARS;
-    return std::string(chars, length);
+    return {chars,
+            zero ? static_cast<size_t>(static_cast<const char*>(zero) - chars) : WR_CLIENT_ADDRESS_CHARS};
 }
 
-std::string TCustomParserClient::HostOf(std::string_view address) {
-    const size_t last = address.find_last_of(".:");
-    return last == std::string_view::npos ? std::string() : std::string(address.substr(0, last));
+std::string_view TCustomParserClient::HostOf(std::string_view address) {
+    for (size_t i = address.size(); i-- > 0;) {
+        if (address[i] == '.' || address[i] == ':') return address.substr(0, i);
+    }
+    return {};
 }
 
 void TCustomParserClient::Reset() {

@@ -56,8 +56,10 @@ class TCustomParserClient : public TzunPluginMulti {
     int32_t Search(const void* pattern, int32_t length, int32_t from);
     void SetDone(bool done);
 
-    static std::string AddressOf(const TPluginCallRec& rec);
-    static std::string HostOf(std::string_view address);
+    // The record's client address (at most 50 characters), and the same without its last "." or
+    // ":" part.
+    static std::string_view AddressOf(const TPluginCallRec& rec);
+    static std::string_view HostOf(std::string_view address);
 
   protected:
     bool fresh_ = true;

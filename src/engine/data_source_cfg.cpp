@@ -7,24 +7,23 @@
 namespace webrill::engine {
 
 void TDataSourceCfg::Reload(int32_t moduleTypes) {
-    // Requests and the timers read these settings and lists under the same lock.
-    platform::WriteGuard processing(owner_.ProcessingLock);
+    // The configuration object belongs to the commands and the dialog; requests read only the rule
+    // set made from it, which takes the place of the old one at the end.
     settings::LoadSettings(owner_, *this, owner_.Properties);
     const auto types = static_cast<TModuleTypes>(moduleTypes > 255 ? 255 : moduleTypes);
-    if ((types & WR_MODULE_BIT(mttDataParser)) == 0) return;
-    auto logged = [&](auto build) {
-        try {
-            build();
-        } catch (const std::exception& error) {
-            owner_.LogNow(module::kLogError,
-                          texts::FormatMessage(owner_.TextResources->MsgConfigError, {error.what()}));
-        }
-    };
-    logged([&] {
-        owner_.ParserItems->Clear();
-        rules::BuildParserItemList(*this, owner_.ModuleState(mttDataParser), *owner_.ParserItems);
-    });
-    logged([&] { rules::BuildFilterList(*this, *owner_.Filters); });
+    const bool rebuildLists = (types & WR_MODULE_BIT(mttDataParser)) != 0;
+    std::shared_ptr<const RuleSet> current;
+    {
+        std::lock_guard processing(owner_.ProcessingLock);
+        current = owner_.Rules;
+    }
+    try {
+        owner_.ReplaceRules(
+            BuildRuleSet(*this, owner_.ModuleState(mttDataParser), rebuildLists ? nullptr : current.get()));
+    } catch (const std::exception& error) {
+        owner_.LogNow(module::kLogError,
+                      texts::FormatMessage(owner_.TextResources->MsgConfigError, {error.what()}));
+    }
 }
 
 }  // namespace webrill::engine

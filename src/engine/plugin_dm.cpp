@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "module/instance_registry.h"
+#include "platform/tick_count.h"
+#include "rules/rule_lists.h"
 #include "settings/settings_bridge.h"
 #include "texts/language_translator.h"
 #include "ui/front_end_loader.h"
@@ -34,7 +36,7 @@ TaPlugin::TaPlugin(const TPluginCallRec& rec) : TzunPlugin(rec) {
         return ui::LoadFrontEnd(ModuleFolder + ui::kFrontEndModuleName, reason);
     };
     OnGetData = [this](TzunPlugin&, TPluginCallRec&, int32_t& result) {
-        HandOverPendingRows();
+        HandOverPendingRows();  // the base holds the processing lock around this handler
         result = 0;
     };
     MakeTranslator();
@@ -46,9 +48,9 @@ std::string TaPlugin::LanguageFilePath() const {
     return ModuleFolder + name + ".lng";
 }
 
-rules::TRuleContext TaPlugin::RuleContext() {
-    return {*Config, *TextResources,
-            [this](const std::string& message) { LogNow(module::kLogError, message); }};
+void TaPlugin::ReplaceRules(std::shared_ptr<const RuleSet> rules) {
+    std::lock_guard processing(ProcessingLock);
+    Rules.swap(rules);
 }
 
 void TaPlugin::MakeTranslator() {
@@ -86,8 +88,6 @@ void TaPlugin::zunPluginCreate() {
 }
 
 void TaPlugin::zunPluginLoad() {
-    ParserItems = std::make_unique<rules::TParserItemList>(true);
-    Filters = std::make_unique<rules::TFilterList>(true);
     Config = std::make_unique<TDataSourceCfg>(*this);
     Closed = false;
     Config->Reload(kAllModuleTypes);
@@ -95,17 +95,14 @@ void TaPlugin::zunPluginLoad() {
 
 void TaPlugin::zunPluginUnload() {
     Closed = true;
-    // Processing reads the configuration and the lists under the processing lock.
-    platform::WriteGuard processing(ProcessingLock);
-    ParserItems.reset();
-    Filters.reset();
+    ReplaceRules(nullptr);
     Config.reset();
 }
 
 void TaPlugin::zunPluginStateChanged(TModuleTypes types) {
     std::vector<std::unique_ptr<TSerialPortDM>> removed;
     {
-        platform::WriteGuard processing(ProcessingLock);
+        std::lock_guard processing(ProcessingLock);
         std::vector<std::unique_ptr<TSerialPortDM>> kept;
         removed.swap(DataSourceDMs);
         if (ActiveModuleTypes() != 0) {
@@ -132,16 +129,14 @@ void TaPlugin::zunPluginBeforeGetParserItems() {
     if (!Config) return;
     ClearDeclaredItems();
     module::AddBuiltInItems(DeclaredItems, true);
-    rules::TParserItemList items(true);
-    rules::BuildParserItemList(*Config, ModuleState(mttDataParser), items);
-    for (const rules::TParserItem* item : *items.LockList()) {
-        std::string caption = item->Caption;
+    for (const rules::TParserItem& item : rules::BuildParserItemList(*Config, ModuleState(mttDataParser))) {
+        std::string caption = item.Caption;
         if (caption.empty()) {
-            caption = item->Name;
-        } else if (caption != item->Name) {
-            caption += " (" + item->Name + ")";
+            caption = item.Name;
+        } else if (caption != item.Name) {
+            caption += " (" + item.Name + ")";
         }
-        AddDeclaredItem(item->Name, caption, module::ItemTypeIndex(item->DataTypeName), "0");
+        AddDeclaredItem(item.Name, caption, module::ItemTypeIndex(item.DataTypeName), "0");
     }
 }
 
@@ -162,26 +157,31 @@ void TaPlugin::zunPluginLoadSettingsNow() {
 }
 
 void TaPlugin::zunPluginProcessData(TPluginCallRec& rec, int32_t& result) {
-    result = -1;
-    if (!Config) return;
-    HandOverPendingRows();
-    result = 0;
-    if (Closed) return;
-    TSerialPortDM* component = FindDataSourceDM(rec.DataSourceId);
-    if (component == nullptr) return;
-    try {
+    CallWorkLease work;
+    {
+        std::lock_guard processing(ProcessingLock);
+        result = -1;
+        if (!Rules) return;
+        HandOverPendingRows();
+        result = 0;
+        if (Closed) return;
+        TSerialPortDM* component = FindDataSourceDM(rec.DataSourceId);
+        if (component == nullptr) return;
         if ((rec.ModuleTypes & WR_MODULE_BIT(mttDataParser)) == 0 || !ModuleState(mttDataParser)) return;
-        platform::WriteGuard processing(ProcessingLock);
-        component->CheckClients.Stop();
-        if (rec.DataSize <= 0) return;  // the timer stays stopped until data come again
-        result = component->ProcessBlock(rec);
-    } catch (const std::exception&) {
-        // A malformed request or a failed answer drops this block only.
+        if (rec.DataSize <= 0 || rec.Data == nullptr) return;
+        work->Begin(*this);
+        try {
+            result = component->ProcessBlock(rec, platform::TickCount(), *Rules, *work);
+        } catch (const std::exception&) {
+            // Nothing but the program's own failure (out of memory) gets here: this block is dropped.
+        }
+        component->KeepChecking();
     }
+    // Sends and log lines may wait: they go out once the lock is released.
+    work->Deliver(*this);
 }
 
 void TaPlugin::HandOverPendingRows() {
-    platform::WriteGuard processing(ProcessingLock);
     if (OutputRows == nullptr || PendingRows.View().Count() == 0) return;
     abi::ParamsList(OutputRows).AppendFrom(PendingRows.Raw());
     PendingRows.View().Clear();
@@ -203,14 +203,10 @@ void TaPlugin::zunPluginShowOptionsDialog(TPluginCallRec& rec, bool& success) {
     if (result != ui::ModalResult::OK) return;
     success = true;
     if (!Config) return;  // not loaded: LOAD will read what was saved
-    // The new configuration reads what the dialog saved; requests and timers see the old one until
-    // the swap, which they wait for.
+    // The new configuration reads what the dialog saved and puts its rules in place.
     auto config = std::make_unique<TDataSourceCfg>(*this);
     config->Reload(kAllModuleTypes);
-    {
-        platform::WriteGuard processing(ProcessingLock);
-        Config.swap(config);
-    }
+    Config.swap(config);
 }
 
 void RegisterPluginClass() {

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "abi/params_list.h"
 #include "engine/data_source_cfg.h"
+#include "engine/row_items.h"
+#include "engine/rule_set.h"
 #include "engine/serial_port_dm.h"
 #include "module/plugin.h"
-#include "rules/rule_context.h"
-#include "rules/rule_lists.h"
 #include "texts/text_resources.h"
 #include "ui/front_end.h"
 
@@ -24,22 +25,25 @@ class TaPlugin : public module::TzunPlugin {
 
     std::vector<std::string> Properties;  // the settings list
     std::unique_ptr<texts::TTextResources> TextResources;
-    std::unique_ptr<TDataSourceCfg> Config;  // present between LOAD and UNLOAD
+    // Present between LOAD and UNLOAD; read and replaced by the commands and the dialog only.
+    std::unique_ptr<TDataSourceCfg> Config;
     std::atomic<bool> Closed{true};
-    std::unique_ptr<rules::TParserItemList> ParserItems;
-    std::unique_ptr<rules::TFilterList> Filters;
+    // What requests are handled by: the settings and the compiled filters and parser items,
+    // replaced whole by every reload; present between LOAD and UNLOAD. Guarded by ProcessingLock.
+    std::shared_ptr<const RuleSet> Rules;
     // One per data source, made and freed by state changes; guarded by ProcessingLock.
     std::vector<std::unique_ptr<TSerialPortDM>> DataSourceDMs;
     // Rows of requests the timers exported. They join OutputRows at the host's next data call, so
     // that the host can read OutputRows between its calls without a timer appending meanwhile.
     // Guarded by ProcessingLock.
     abi::OwnedParamsList PendingRows{abi::NewRowsParamsList()};
+    // The texts of field names the rows share. Guarded by ProcessingLock.
+    NameTexts FieldNames;
 
     // The language file: the library's path with the extension ".lng".
     std::string LanguageFilePath() const;
-    // What the rules read of this instance: its settings, its messages, and its log, to which each
-    // message goes at once as an error. Valid while Config is (between LOAD and UNLOAD).
-    rules::TRuleContext RuleContext();
+    // Puts a new rule set in place for the requests that come after.
+    void ReplaceRules(std::shared_ptr<const RuleSet> rules);
     // Makes the options dialog's front end; by default from the module next to the library.
     std::function<std::unique_ptr<ui::IDialogFrontEnd>(std::string& reason)> MakeDialogFrontEnd;
 
@@ -57,6 +61,7 @@ class TaPlugin : public module::TzunPlugin {
     void zunPluginLoadSettingsNow();
     void zunPluginProcessData(TPluginCallRec& rec, int32_t& result);
     void zunPluginShowOptionsDialog(TPluginCallRec& rec, bool& success);
+    // Under ProcessingLock.
     void HandOverPendingRows();
 };
 

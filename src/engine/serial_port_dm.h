@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <vector>
 
-#include "engine/custom_parser_client.h"
+#include "engine/call_work.h"
+#include "engine/rule_set.h"
 #include "engine/webrill_client.h"
 #include "platform/periodic_timer.h"
 
@@ -14,11 +15,16 @@ namespace webrill::engine {
 
 class TaPlugin;
 
+// The sessions are checked on a fixed tick that data calls never put off: a stalled request ends
+// within its time-out plus one tick, however busy the data source is.
 inline constexpr uint32_t kCheckIntervalMs = 300;
-// A done session lingers one second so the host can still read its request text.
+// A rejected request's session swallows its client's bytes until the client has been quiet this
+// long; the host closes the connection meanwhile.
 inline constexpr uint32_t kDoneLingerMs = 1000;
 
-// The sessions of one data source and the timer that ends the stale ones.
+// The sessions of one data source and the timer that ends the stale ones. Its operations do no
+// I/O and read no clock (the time comes with each call); the instance calls them under its
+// processing lock and acts on what they leave in the call's work afterwards.
 class TSerialPortDM {
   public:
     TSerialPortDM(TaPlugin& owner, uint32_t dataSourceId, std::string name, std::string fullName);
@@ -27,28 +33,32 @@ class TSerialPortDM {
     TSerialPortDM& operator=(const TSerialPortDM&) = delete;
 
     TaPlugin& FOwner;
-    TCustomParserClientList FWebrillClients;
     const uint32_t DataSourceId;
     const std::string DataSourceName;
     const std::string DataSourceFullName;
+    // Requests in progress, and rejected ones lingering, by client id. A request that arrives in
+    // one block never has one.
+    std::unordered_map<uint32_t, std::unique_ptr<TWebrillClient>> FWebrillClients;
 
-    // One block of a client, under the instance's processing lock: collects it and, when the
-    // request is complete, exports its row, answers the client and returns the request text's
-    // length (0 otherwise). Exceptions pass to the caller, which drops them.
-    int32_t ProcessBlock(TPluginCallRec& rec);
-    // Removes sessions done for over a second and ends requests older than the time-out.
+    // One block of a client: collects it and, when its request is complete, adds the request's
+    // row to the instance's rows, hands the request text to the host in the record and leaves the
+    // answer in work. Returns the request text's length, or 0.
+    int32_t ProcessBlock(TPluginCallRec& rec, uint32_t nowMs, const RuleSet& rules, CallWork& work);
+    // Ends requests idle beyond the time-out (exporting their rows to the instance's pending rows
+    // when partial requests are parsed) and frees rejected sessions quiet for the linger time.
+    void ExpireSessions(uint32_t nowMs, const RuleSet& rules, CallWork& work);
+    // The timer's handler: ExpireSessions under the instance's lock, then the work's actions.
     void CheckClientsTimer();
+    // Starts the timer while there are sessions (it stops itself once none are left).
+    void KeepChecking();
 
   private:
-    TWebrillClient& SessionOf(const TPluginCallRec& rec);
-    void MarkDone(TWebrillClient& session);
-    void CompleteRequest(TWebrillClient& session, TPluginCallRec& rec, int32_t& result);
-    void TimeOut(TWebrillClient& session);
-    // Builds the session's row and appends it to the rows list given (none: nothing).
-    void ExportRow(TWebrillClient& session, TzunParamsList* rows);
+    int32_t Complete(TPluginCallRec& rec, const RequestAssembler& request, std::string_view address,
+                     const RuleSet& rules, CallWork& work);
+    void Reject(TWebrillClient& session, uint32_t nowMs, const RuleSet& rules, CallWork& work);
+    void TimeOut(TWebrillClient& session, const RuleSet& rules, CallWork& work);
 
-    // The open (not done) session of each client id; at most one exists at a time.
-    std::unordered_map<uint32_t, TWebrillClient*> openSessions_;
+    bool checking_ = false;  // the timer runs; guarded by the instance's lock
 
   public:
     // Declared last, so it stops (and waits for a running handler) before the sessions go.

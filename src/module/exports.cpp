@@ -11,14 +11,11 @@
 #include "module/crash_filter.h"
 #include "module/instance_registry.h"
 #include "platform/stack_trace.h"
-#include "platform/wait_flags.h"
 #include "webrill/abi.h"
 
 using webrill::module::TzunPlugin;
 
 namespace {
-
-constexpr uint32_t kDataCallWaitMs = 30000;
 
 std::shared_ptr<TzunPlugin> Lookup(const TPluginCallRec* rec) {
     if (rec == nullptr) return nullptr;
@@ -34,20 +31,15 @@ int32_t RunDataCall(TPluginCallRec* rec, bool clearResult, Work work) noexcept {
         if (!webrill::module::IsValidRecord(rec)) return WR_RESULT_REFUSED;
         auto instance = Lookup(rec);
         if (!instance) return WR_RESULT_REFUSED;
-        if (!webrill::platform::WaitFlags(kDataCallWaitMs, {&instance->Busy, &instance->Unloaded}, false)) {
-            return WR_RESULT_REFUSED;
-        }
+        // Concurrent data calls of one instance are ordered by its own lock; an unloaded instance
+        // takes none.
         if (instance->Unloaded) return WR_RESULT_REFUSED;
-        instance->Busy = true;
         if (clearResult) rec->ResultValue = 0;
-        int32_t result;
         try {
-            result = work(*instance, *rec);
+            return work(*instance, *rec);
         } catch (...) {
-            result = WR_RESULT_EXCEPTION;
+            return WR_RESULT_EXCEPTION;
         }
-        instance->Busy = false;
-        return result;
     } catch (...) {
         return WR_RESULT_EXCEPTION;
     }

@@ -38,18 +38,20 @@ std::shared_ptr<TzunPlugin> InstanceRegistry::Find(uint32_t instanceId) const {
 
 std::shared_ptr<TzunPlugin> InstanceRegistry::Lookup(const TPluginCallRec& rec) {
     if (rec.InstanceId == 0) return nullptr;
-    platform::ReadGuard reading(lock_);
-    std::shared_ptr<TzunPlugin> found = Find(rec.InstanceId);
     const bool release = rec.ReleaseFlag == WR_RELEASE_FLAG;
-    if (found && !release) return found;
-    // A release for an id without an instance makes nothing.
-    if (!found && release) return nullptr;
-
-    platform::WriteGuard writing(lock_);
-    // Another writer may have come in while this thread waited to promote.
-    if (!writing.Uninterrupted()) found = Find(rec.InstanceId);
+    {
+        std::shared_lock reading(lock_);
+        std::shared_ptr<TzunPlugin> found = Find(rec.InstanceId);
+        if (found && !release) return found;
+        // A release for an id without an instance makes nothing.
+        if (!found && release) return nullptr;
+    }
+    std::unique_lock writing(lock_);
+    // Another writer may have come in between the two locks.
+    std::shared_ptr<TzunPlugin> found = Find(rec.InstanceId);
     if (release) {
         std::erase(instances_, found);
+        writing.unlock();  // the last reference may go here: a destructor may look at the registry
         return nullptr;
     }
     if (found) return found;
@@ -66,7 +68,7 @@ std::shared_ptr<TzunPlugin> InstanceRegistry::Lookup(const TPluginCallRec& rec) 
 }
 
 void InstanceRegistry::ForEach(const std::function<void(TzunPlugin&)>& fn) {
-    platform::ReadGuard reading(lock_);
+    std::shared_lock reading(lock_);
     for (const auto& instance : instances_)
         fn(*instance);
 }
@@ -74,7 +76,7 @@ void InstanceRegistry::ForEach(const std::function<void(TzunPlugin&)>& fn) {
 void InstanceRegistry::DestroyAll() {
     std::vector<std::shared_ptr<TzunPlugin>> doomed;
     {
-        platform::WriteGuard writing(lock_);
+        std::unique_lock writing(lock_);
         doomed.swap(instances_);
     }
     // Destroyed outside the lock: an instance's destructor may log or look at the registry.
@@ -82,7 +84,7 @@ void InstanceRegistry::DestroyAll() {
 }
 
 size_t InstanceRegistry::Count() {
-    platform::ReadGuard reading(lock_);
+    std::shared_lock reading(lock_);
     return instances_.size();
 }
 

@@ -4,8 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include <shared_mutex>
+
 #include "module/plugin.h"
-#include "platform/rw_lock.h"
 
 namespace webrill::module {
 
@@ -32,7 +33,7 @@ class InstanceRegistry {
   private:
     std::shared_ptr<TzunPlugin> Find(uint32_t instanceId) const;
 
-    platform::ReadersWriterLock lock_;
+    std::shared_mutex lock_;
     std::vector<std::shared_ptr<TzunPlugin>> instances_;
 };
 

@@ -138,8 +138,9 @@ class TzunPlugin {
     std::atomic<int32_t> LoadCount{0};
     std::recursive_mutex CommandLock;  // serialises commands and the options dialog
     std::atomic<int32_t> CommandDepth{0};
-    platform::ReadersWriterLock ProcessingLock;
-    std::atomic<bool> Busy{false};
+    // Guards the rows lists and what the concrete plug-in keeps for its data calls. Held only for
+    // work in memory: no send, log delivery or file access happens under it.
+    std::mutex ProcessingLock;
     std::atomic<bool> Unloaded{false};
     std::atomic<bool> DialogShown{false};
     std::array<std::atomic<bool>, 8> ModuleStates{};
@@ -167,14 +168,14 @@ class TzunPlugin {
     // The last step of creation, after the concrete class has set its properties: the instance's
     // texts are put into its language. The registry calls it once the constructor returned.
     virtual void AfterCreate();
-    void BeginProcessing() { ProcessingLock.LockWrite(); }
-    void EndProcessing() { ProcessingLock.UnlockWrite(); }
     bool ModuleState(TModuleType type) const { return ModuleStates[type].load(); }
     TModuleTypes ActiveModuleTypes() const;
 
     // The dispatcher: runs one command under the command lock.
     virtual int32_t ExecuteCommand(const std::string& command, TPluginCallRec& rec);
     // The work of the data exports, after the lookup and the wait.
+    // OnProcessData runs without the processing lock: the handler takes it for its own work (and
+    // for any change to the rows lists), so that it can send and log without holding it.
     virtual int32_t ProcessDataCall(TPluginCallRec& rec);
     virtual int32_t GetDataCall(TPluginCallRec& rec);
     virtual int32_t GetEventsCall(TPluginCallRec& rec);

@@ -162,7 +162,7 @@ void TzunPlugin::Load(TPluginCallRec& rec) {
         HostModule = platform::FindLoadedModule(ApplicationName);
     CurrentIniFile = ReadTextParam(rec.Params, "INI-FILE").value_or("");
     {
-        platform::WriteGuard processing(ProcessingLock);
+        std::lock_guard processing(ProcessingLock);
         if (OutputRows == nullptr) OutputRows = abi::NewRowsParamsList();
         if (EventRows == nullptr) EventRows = abi::NewRowsParamsList();
     }
@@ -213,7 +213,7 @@ void TzunPlugin::Unload(TPluginCallRec& rec) {
 
 void TzunPlugin::ReleaseRows() {
     // Data calls fill the rows under the processing lock; the lists go only when none is running.
-    platform::WriteGuard processing(ProcessingLock);
+    std::lock_guard processing(ProcessingLock);
     Dropping([&] { abi::DestroyParamsList(OutputRows); });
     OutputRows = nullptr;
     Dropping([&] { abi::DestroyParamsList(EventRows); });

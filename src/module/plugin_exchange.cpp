@@ -57,9 +57,9 @@ int32_t TzunPlugin::ProcessDataCall(TPluginCallRec& rec) {
                 }
             }
             try {
+                if (OnProcessData) OnProcessData(*this, rec, result);
                 {
-                    platform::WriteGuard processing(ProcessingLock);
-                    if (OnProcessData) OnProcessData(*this, rec, result);
+                    std::lock_guard processing(ProcessingLock);
                     MarkRowsResult(rec, OutputRows);
                 }
                 if (exporting || HasType(rec, mttEventsHandling)) {
@@ -86,7 +86,7 @@ int32_t TzunPlugin::GetDataCall(TPluginCallRec& rec) {
     int32_t result = 0;
     try {
         TakeNotification(rec);
-        platform::WriteGuard processing(ProcessingLock);
+        std::lock_guard processing(ProcessingLock);
         OnGetData(*this, rec, result);
         MarkRowsResult(rec, OutputRows);
         if (result > 0 && rec.Data == nullptr) result = 0;
@@ -98,7 +98,7 @@ int32_t TzunPlugin::GetDataCall(TPluginCallRec& rec) {
 }
 
 int32_t TzunPlugin::GetEventsCall(TPluginCallRec& rec) {
-    platform::WriteGuard processing(ProcessingLock);
+    std::lock_guard processing(ProcessingLock);
     if (EventRows != nullptr && rec.ResultValue == reinterpret_cast<intptr_t>(EventRows)) {
         abi::ParamsList(EventRows).Clear();  // the host is done with the previous answer
     } else {

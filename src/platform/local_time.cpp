@@ -11,10 +11,25 @@ struct LocalNow {
     tm local{};
 };
 
+// Rows are stamped many thousand times a second: the broken-down local time of the current second
+// is kept per thread, read anew when the second or the time zone (a tzset with another TZ) changes.
 LocalNow ReadLocalNow() {
+    struct Cached {
+        time_t Second = -1;
+        long Zone = 0;
+        const char* ZoneName = nullptr;
+        tm Local{};
+    };
+    thread_local Cached cached;
     LocalNow result;
     clock_gettime(CLOCK_REALTIME, &result.now);
-    localtime_r(&result.now.tv_sec, &result.local);
+    if (result.now.tv_sec != cached.Second || timezone != cached.Zone || tzname[0] != cached.ZoneName) {
+        localtime_r(&result.now.tv_sec, &cached.Local);
+        cached.Second = result.now.tv_sec;
+        cached.Zone = timezone;
+        cached.ZoneName = tzname[0];
+    }
+    result.local = cached.Local;
     return result;
 }
 

@@ -16,31 +16,37 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// The reading of one data type; raises EConvertError with the user-facing reason.
-TVariant ReadTyped(uint8_t dataType, std::string_view text) {
+// The reading of one data type; nothing for a text it cannot read, with the user-facing reason in
+// error.
+std::optional<Value> ReadTyped(uint8_t dataType, std::string_view text, std::string& error) {
     switch (dataType) {
         case dtBoolean:
-            if (auto value = ReadBoolean(text)) return abi::VarBool(*value);
-            throw EConvertError(Quoted(text) + " is not a valid boolean value");
+            if (auto value = ReadBoolean(text)) return Value::OfBool(*value);
+            error = Quoted(text) + " is not a valid boolean value";
+            return std::nullopt;
         case dtFloat:
-            if (auto value = ReadFloat(text)) return abi::VarReal(*value);
-            throw EConvertError(Quoted(text) + " is not a valid floating point value");
+            if (auto value = ReadFloat(text)) return Value::OfReal(*value);
+            error = Quoted(text) + " is not a valid floating point value";
+            return std::nullopt;
         case dtCurrency:
-            if (auto value = ReadCurrency(text)) return abi::VarCurrency(*value);
-            throw EConvertError(Quoted(text) + " is not a valid floating point value");
+            if (auto value = ReadCurrency(text)) return Value::OfCurrency(*value);
+            error = Quoted(text) + " is not a valid floating point value";
+            return std::nullopt;
         case dtInt64:
-            if (auto value = abi::ReadPlatformInt64(text)) return abi::VarInt64(*value);
-            throw EConvertError(Quoted(text) + " is not a valid integer value");
+            if (auto value = abi::ReadPlatformInt64(text)) return Value::OfInt64(*value);
+            error = Quoted(text) + " is not a valid integer value";
+            return std::nullopt;
         default:  // the 32-bit integer types: no range test below 32 bits
-            if (auto value = abi::ReadPlatformInt32(text)) return abi::VarInt32(*value);
-            throw EConvertError(Quoted(text) + " is not a valid integer value");
+            if (auto value = abi::ReadPlatformInt32(text)) return Value::OfInt32(*value);
+            error = Quoted(text) + " is not a valid integer value";
+            return std::nullopt;
     }
 }
 
-const std::string& DateTemplate(const TProxyCodeObject& config, uint8_t dataType) {
-    if (dataType == dtDate) return config.FmtDate_Text;
-    if (dataType == dtTime) return config.FmtTime_Text;
-    return config.FmtDateTime_Text;
+const std::string& DateTemplate(const ConversionSettings& settings, uint8_t dataType) {
+    if (dataType == dtDate) return settings.DateFormat;
+    if (dataType == dtTime) return settings.TimeFormat;
+    return settings.DateTimeFormat;
 }
 
 int32_t LocaleId(double value) {
@@ -49,19 +55,23 @@ int32_t LocaleId(double value) {
 }
 
 bool ConvertDateTime(const TRuleContext& context, const TParserItem& item, std::string_view text,
-                     abi::Variant& value) {
-    const TProxyCodeObject& config = context.Config;
-    const std::string& dateTemplate = DateTemplate(config, item.DataType);
-    try {
-        value = abi::Variant::Adopt(
-            abi::VarDate(ParseDateTime(dateTemplate, LocaleId(config.spLocaleID_Value), text,
-                                       config.chkUseNowDate_Checked, config.chkUseNowTime_Checked)));
-        return true;
-    } catch (const std::exception& error) {
-        value = abi::Variant::Adopt(abi::VarNull());
-        context.Log(context.Texts.MsgDateTimeError, {text, dateTemplate, error.what()});
+                     Value& value) {
+    const ConversionSettings& settings = context.Settings;
+    const std::string& dateTemplate = DateTemplate(settings, item.DataType);
+    // Today is read only for a template that asks for it.
+    const bool needsNow = settings.UseCurrentDate || settings.UseCurrentTime;
+    const LocalTime now =
+        context.Now != nullptr ? *context.Now : (needsNow ? platform::NowLocalSystemTime() : LocalTime{});
+    std::string error;
+    const std::optional<double> date = ParseDateTime(
+        dateTemplate, settings.LocaleId, text, settings.UseCurrentDate, settings.UseCurrentTime, now, error);
+    if (!date) {
+        value = Value();
+        context.Log(context.Texts.MsgDateTimeError, {text, dateTemplate, error});
         return false;
     }
+    value = Value::OfDate(*date);
+    return true;
 }
 
 }  // namespace
@@ -130,18 +140,30 @@ std::optional<bool> ReadBoolean(std::string_view text) {
     return std::nullopt;
 }
 
-bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::string_view text,
-                  abi::Variant& value) {
-    const TProxyCodeObject& config = context.Config;
+ConversionSettings ConversionSettingsOf(const TProxyCodeObject& config) {
+    ConversionSettings settings;
+    settings.LeftTrim = config.LeftTrim_Checked;
+    settings.RightTrim = config.RightTrim_Checked;
+    settings.DateFormat = config.FmtDate_Text;
+    settings.TimeFormat = config.FmtTime_Text;
+    settings.DateTimeFormat = config.FmtDateTime_Text;
+    settings.UseCurrentDate = config.chkUseNowDate_Checked;
+    settings.UseCurrentTime = config.chkUseNowTime_Checked;
+    settings.LocaleId = LocaleId(config.spLocaleID_Value);
+    return settings;
+}
+
+bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::string_view text, Value& value) {
+    const ConversionSettings& settings = context.Settings;
     switch (item.DataType) {
         case dtString:
         case dtMemo:
-            if (config.LeftTrim_Checked) text = abi::TrimControlsLeft(text);
-            if (config.RightTrim_Checked) text = abi::TrimControlsRight(text);
+            if (settings.LeftTrim) text = abi::TrimControlsLeft(text);
+            if (settings.RightTrim) text = abi::TrimControlsRight(text);
             [[fallthrough]];
         case dtBytes:
         case dtBlob:
-            value = abi::Variant::Adopt(abi::VarOleText(text));
+            value = Value::OfText(text);
             return true;
         case dtBoolean:
             break;
@@ -153,14 +175,15 @@ bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::str
             text = abi::TrimControls(text);
             break;
     }
-    try {
-        value = abi::Variant::Adopt(ReadTyped(item.DataType, text));
-        return true;
-    } catch (const std::exception& error) {
-        value = abi::Variant::Adopt(abi::VarNull());
-        context.Log(context.Texts.MsgFormatError, {error.what()});
+    std::string error;
+    const std::optional<Value> typed = ReadTyped(item.DataType, text, error);
+    if (!typed) {
+        value = Value();
+        context.Log(context.Texts.MsgFormatError, {error});
         return false;
     }
+    value = *typed;
+    return true;
 }
 
 std::string StripQuotes(std::string_view text) {

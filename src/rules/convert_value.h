@@ -4,16 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "abi/variant.h"
 #include "rules/rule_context.h"
 #include "rules/rule_items.h"
+#include "rules/value.h"
 
 namespace webrill::rules {
 
-// Converts text to the item's data type with the instance's settings. On failure logs why, leaves
-// Null in value and returns false.
-bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::string_view text,
-                  abi::Variant& value);
+// Converts text to the item's data type with the instance's settings. A text value is a view of
+// text (trimmed as set), so text must outlive it. On failure logs why, leaves Null in value and
+// returns false.
+bool ConvertValue(const TRuleContext& context, const TParserItem& item, std::string_view text, Value& value);
 
 // The text without its enclosing double quotes, when it begins and ends with one.
 std::string StripQuotes(std::string_view text);

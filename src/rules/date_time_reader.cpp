@@ -1,5 +1,7 @@
 #include "rules/date_time_reader.h"
 
+#include <optional>
+
 #include "abi/cp1252.h"
 #include "rules/date_time_locale.h"
 
@@ -196,80 +198,67 @@ class TemplateMatcher {
                     platform::TSystemTime& fields)
         : template_(expanded), text_(text), locale_(locale), fields_(fields) {}
 
-    void Run() {
+    // False, with the reason in Error(), when the text does not follow the template.
+    bool Run() {
         do {
-            Apply(NextToken(template_, templatePosition_));
+            if (!Apply(NextToken(template_, templatePosition_))) return false;
         } while (templatePosition_ < template_.size() && textPosition_ < text_.size());
+        return true;
     }
+    const std::string& Error() const { return error_; }
 
   private:
-    void Apply(const Token& token) {
+    bool Apply(const Token& token) {
+        uint16_t number = 0;
         switch (token.Kind) {
             case TokenKind::Unknown:
-                throw FormatError();
+                return FormatError();
             case TokenKind::Literal:
-                Expect(token.Text);
-                break;
+                return Expect(token.Text);
             case TokenKind::DateSeparator:
-                Expect(locale_.DateSeparator);
-                break;
+                return Expect(locale_.DateSeparator);
             case TokenKind::TimeSeparator:
-                Expect(locale_.TimeSeparator);
-                break;
+                return Expect(locale_.TimeSeparator);
             case TokenKind::D:
             case TokenKind::DD:
-                fields_.Day = ReadNumber(2);
-                break;
+                return ReadNumber(2, fields_.Day);
             case TokenKind::DDD:
-                fields_.DayOfWeek = ReadName(locale_.ShortDayNames);
-                break;
+                return ReadName(locale_.ShortDayNames, fields_.DayOfWeek);
             case TokenKind::DDDD:
-                fields_.DayOfWeek = ReadName(locale_.LongDayNames);
-                break;
+                return ReadName(locale_.LongDayNames, fields_.DayOfWeek);
             case TokenKind::M:
             case TokenKind::MM:
-                fields_.Month = ReadNumber(2);
-                break;
+                return ReadNumber(2, fields_.Month);
             case TokenKind::MMM:
-                fields_.Month = ReadName(locale_.ShortMonthNames);
-                break;
+                return ReadName(locale_.ShortMonthNames, fields_.Month);
             case TokenKind::MMMM:
-                fields_.Month = ReadName(locale_.LongMonthNames);
-                break;
-            case TokenKind::YY: {
-                const uint16_t year = ReadNumber(2);
-                fields_.Year = static_cast<uint16_t>(year < 50 ? 2000 + year : 1900 + year);
-                break;
-            }
+                return ReadName(locale_.LongMonthNames, fields_.Month);
+            case TokenKind::YY:
+                if (!ReadNumber(2, number)) return false;
+                fields_.Year = static_cast<uint16_t>(number < 50 ? 2000 + number : 1900 + number);
+                return true;
             case TokenKind::YYYY:
-                fields_.Year = ReadNumber(4);
-                break;
+                return ReadNumber(4, fields_.Year);
             case TokenKind::H:
-                fields_.Hour = ReadNumber(2);
-                break;
+                return ReadNumber(2, fields_.Hour);
             case TokenKind::N:
-                fields_.Minute = ReadNumber(2);
-                break;
+                return ReadNumber(2, fields_.Minute);
             case TokenKind::S:
-                fields_.Second = ReadNumber(2);
-                break;
+                return ReadNumber(2, fields_.Second);
             case TokenKind::SSS:
-                fields_.Second = SecondsOfFraction(ReadNumber(3));
-                break;
+                if (!ReadNumber(3, number)) return false;
+                fields_.Second = SecondsOfFraction(number);
+                return true;
             case TokenKind::Z:
-                fields_.Milliseconds = ReadNumber(3);
-                break;
+                return ReadNumber(3, fields_.Milliseconds);
             case TokenKind::AmPm:
-                ReadDesignator("AM", "PM");
-                break;
+                return ReadDesignator("AM", "PM");
             case TokenKind::AP:
-                ReadDesignator("A", "P");
-                break;
+                return ReadDesignator("A", "P");
             case TokenKind::LocaleAmPm:
-                ReadDesignator(locale_.AmDesignator, locale_.PmDesignator);
-                break;
+                return ReadDesignator(locale_.AmDesignator, locale_.PmDesignator);
             default:
-                break;  // the format tokens were expanded before
+                return true;  // the format tokens were expanded before
         }
     }
 
@@ -279,9 +268,10 @@ class TemplateMatcher {
         return static_cast<uint16_t>(value * 60 / scale);
     }
 
-    EConvertError FormatError() const {
-        return EConvertError("On format: " + std::string(template_.substr(templatePosition_)) +
-                             " string: " + std::string(text_.substr(textPosition_)));
+    bool FormatError() {
+        error_ = "On format: " + std::string(template_.substr(templatePosition_)) +
+                 " string: " + std::string(text_.substr(textPosition_));
+        return false;
     }
 
     bool ContinuesWith(std::string_view expected) const {
@@ -295,13 +285,14 @@ class TemplateMatcher {
         return true;
     }
 
-    void Expect(std::string_view expected) {
-        if (!ContinuesWith(expected)) throw FormatError();
+    bool Expect(std::string_view expected) {
+        if (!ContinuesWith(expected)) return FormatError();
         textPosition_ += expected.size();
+        return true;
     }
 
     // At most maxChars characters: blanks, then digits.
-    uint16_t ReadNumber(size_t maxChars) {
+    bool ReadNumber(size_t maxChars, uint16_t& number) {
         const size_t start = textPosition_;
         size_t count = 0;
         while (count < maxChars && textPosition_ < text_.size() && text_[textPosition_] == ' ') {
@@ -317,27 +308,30 @@ class TemplateMatcher {
             ++count;
         }
         if (!digits) {
-            throw EConvertError("'" + std::string(text_.substr(start, textPosition_ - start)) +
-                                "' is not a valid integer value");
+            error_ = "'" + std::string(text_.substr(start, textPosition_ - start)) +
+                     "' is not a valid integer value";
+            return false;
         }
-        return static_cast<uint16_t>(value);
+        number = static_cast<uint16_t>(value);
+        return true;
     }
 
     // The position (from 1) of the first name, in calendar order, that the text continues with.
     template <size_t N>
-    uint16_t ReadName(const std::array<std::vector<std::string>, N>& names) {
+    bool ReadName(const std::array<std::vector<std::string>, N>& names, uint16_t& position) {
         for (size_t i = 0; i < N; ++i) {
             for (const std::string& spelling : names[i]) {
                 if (ContinuesWith(spelling)) {
                     textPosition_ += spelling.size();
-                    return static_cast<uint16_t>(i + 1);
+                    position = static_cast<uint16_t>(i + 1);
+                    return true;
                 }
             }
         }
-        throw FormatError();
+        return FormatError();
     }
 
-    void ReadDesignator(std::string_view am, std::string_view pm) {
+    bool ReadDesignator(std::string_view am, std::string_view pm) {
         if (ContinuesWith(pm)) {
             textPosition_ += pm.size();
             if (fields_.Hour != 12) fields_.Hour = static_cast<uint16_t>(fields_.Hour + 12);
@@ -345,8 +339,9 @@ class TemplateMatcher {
             textPosition_ += am.size();
             if (fields_.Hour == 12) fields_.Hour = 0;
         } else {
-            throw FormatError();
+            return FormatError();
         }
+        return true;
     }
 
     std::string_view template_;
@@ -355,14 +350,19 @@ class TemplateMatcher {
     platform::TSystemTime& fields_;
     size_t templatePosition_ = 0;
     size_t textPosition_ = 0;
+    std::string error_;
 };
 
-double EncodeDateTime(const platform::TSystemTime& fields) {
+std::optional<double> EncodeDateTime(const platform::TSystemTime& fields, std::string& error) {
     const int year = fields.Year, month = fields.Month, day = fields.Day;
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-        throw EConvertError("Invalid argument to date encode");
-    if (fields.Hour >= 24 || fields.Minute >= 60 || fields.Second >= 60 || fields.Milliseconds >= 1000)
-        throw EConvertError("Invalid argument to time encode");
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+        error = "Invalid argument to date encode";
+        return std::nullopt;
+    }
+    if (fields.Hour >= 24 || fields.Minute >= 60 || fields.Second >= 60 || fields.Milliseconds >= 1000) {
+        error = "Invalid argument to time encode";
+        return std::nullopt;
+    }
     const double date = OleDayNumber(year, month, day);
     const double time =
         (((fields.Hour * 60.0 + fields.Minute) * 60.0 + fields.Second) * 1000.0 + fields.Milliseconds) /
@@ -385,14 +385,9 @@ int32_t OleDayNumber(int year, int month, int day) {
     return unixDays + 25569;  // 1970-01-01 is OLE day 25569
 }
 
-double ParseDateTime(std::string_view dateTemplate, int32_t localeId, std::string_view text, bool useNowDate,
-                     bool useNowTime) {
-    return ParseDateTime(dateTemplate, localeId, text, useNowDate, useNowTime,
-                         platform::NowLocalSystemTime());
-}
-
-double ParseDateTime(std::string_view dateTemplate, int32_t localeId, std::string_view text, bool useNowDate,
-                     bool useNowTime, const platform::TSystemTime& now) {
+std::optional<double> ParseDateTime(std::string_view dateTemplate, int32_t localeId, std::string_view text,
+                                    bool useNowDate, bool useNowTime, const platform::TSystemTime& now,
+                                    std::string& error) {
     const std::shared_ptr<const DateTimeLocale> locale = DateTimeLocaleFor(localeId);
     platform::TSystemTime fields;
     fields.Year = useNowDate ? now.Year : 1899;
@@ -406,8 +401,12 @@ double ParseDateTime(std::string_view dateTemplate, int32_t localeId, std::strin
     }
     const std::string upperText = UpperCase(text);
     const std::string expanded = UpperCase(ExpandTemplate(UpperCase(dateTemplate), *locale));
-    TemplateMatcher(expanded, upperText, *locale, fields).Run();
-    return EncodeDateTime(fields);
+    TemplateMatcher matcher(expanded, upperText, *locale, fields);
+    if (!matcher.Run()) {
+        error = matcher.Error();
+        return std::nullopt;
+    }
+    return EncodeDateTime(fields, error);
 }
 
 }  // namespace webrill::rules

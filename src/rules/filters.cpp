@@ -24,19 +24,14 @@ bool Matches(const TRuleContext& context, const TFilterItem& row, std::string_vi
 
 }  // namespace
 
-bool IsRequestIgnored(const TRuleContext& context, TFilterList& filters, std::string_view requestText) {
-    if (filters.Count() == 0) return false;
-    bool parse = true;
-    auto rows = filters.LockListForWrite();
-    for (const TFilterItem* row : *rows) {
-        const bool matched = Matches(context, *row, requestText);
-        const bool fires = (row->Situation == 1 && matched) || (row->Situation == 2 && !matched);
-        if (fires) {
-            parse = row->Action == 1;
-            break;
-        }
+bool IsRequestIgnored(const TRuleContext& context, const std::vector<TFilterItem>& filters,
+                      std::string_view requestText) {
+    for (const TFilterItem& row : filters) {
+        const bool matched = Matches(context, row, requestText);
+        const bool fires = (row.Situation == 1 && matched) || (row.Situation == 2 && !matched);
+        if (fires) return row.Action != 1;
     }
-    return !parse;
+    return false;
 }
 
 }  // namespace webrill::rules

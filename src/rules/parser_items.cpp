@@ -17,8 +17,8 @@ std::string_view FixedPosition(const TParserItem& item, std::string_view request
 
 // The first sub-match of the item's n-th match; none when there is none, logged when the pattern
 // is invalid, the engine fails or the selected match has no sub-match to give.
-std::optional<std::string> RegexSubMatch(const TRuleContext& context, const TParserItem& item,
-                                         std::string_view requestText) {
+std::optional<std::string_view> RegexSubMatch(const TRuleContext& context, const TParserItem& item,
+                                              std::string_view requestText) {
     const RulePattern pattern(item.Pattern, item.Argument);
     CompiledPattern::Match match;
     std::string error;
@@ -35,17 +35,17 @@ std::optional<std::string> RegexSubMatch(const TRuleContext& context, const TPar
         context.Log(context.Texts.MsgRegExpError, {item.Argument, ""});
         return std::nullopt;
     }
-    return std::string(*match.Group1);
+    return *match.Group1;
 }
 
 // The extracted text of an item; none when nothing was found (or the item is a default).
-std::optional<std::string> ExtractedText(const TRuleContext& context, const TParserItem& item,
-                                         std::string_view requestText) {
+std::optional<std::string_view> ExtractedText(const TRuleContext& context, const TParserItem& item,
+                                              std::string_view requestText) {
     switch (item.ParserType) {
         case ptFixedPosition:
-            return std::string(FixedPosition(item, requestText));
+            return FixedPosition(item, requestText);
         case ptDelimited:
-            return NthToken(requestText, item.Argument, item.Position, true);
+            return NthTokenView(requestText, item.Argument, item.Position, true);
         case ptRegularExpression:
             return RegexSubMatch(context, item, requestText);
         default:
@@ -53,24 +53,22 @@ std::optional<std::string> ExtractedText(const TRuleContext& context, const TPar
     }
 }
 
-abi::Variant ItemValue(const TRuleContext& context, const TParserItem& item, std::string_view requestText) {
-    abi::Variant value;
+Value ItemValue(const TRuleContext& context, const TParserItem& item, std::string_view requestText) {
+    Value value;
     if (auto text = ExtractedText(context, item, requestText)) {
         if (ConvertValue(context, item, *text, value)) return value;
     }
-    if (item.DefaultValue == "NULL" || !ConvertValue(context, item, item.DefaultValue, value))
-        return abi::Variant::Adopt(abi::VarNull());
+    if (item.DefaultValue == "NULL" || !ConvertValue(context, item, item.DefaultValue, value)) return Value();
     return value;
 }
 
 }  // namespace
 
-void ExtractParserItems(const TRuleContext& context, TParserItemList& items, std::string_view requestText,
-                        abi::ParamsList row) {
-    auto list = items.LockList();
-    for (const TParserItem* item : *list) {
-        if (item->ParserType == ptHttpHeaderField || item->ParserType == ptQueryStringField) continue;
-        row.SetValue(item->Name, ItemValue(context, *item, requestText), true);
+void ExtractParserItems(const TRuleContext& context, const std::vector<TParserItem>& items,
+                        std::string_view requestText, std::vector<NamedValue>& values) {
+    for (const TParserItem& item : items) {
+        if (item.ParserType == ptHttpHeaderField || item.ParserType == ptQueryStringField) continue;
+        values.push_back({item.Name, ItemValue(context, item, requestText)});
     }
 }
 

@@ -4,26 +4,29 @@
 
 namespace webrill::rules {
 
-void BuildParserItemList(const TProxyCodeObject& config, bool parserRoleOn, TParserItemList& target) {
-    if (!parserRoleOn) return;
+std::vector<TParserItem> BuildParserItemList(const TProxyCodeObject& config, bool parserRoleOn) {
+    std::vector<TParserItem> items;
+    if (!parserRoleOn) return items;
     for (const std::string& line : SplitRuleLines(config.Param_Hint)) {
         auto item = ParseItemLine(line);
         if (!item) continue;
         if (item->ParserType == ptRegularExpression)
             item->Pattern = std::make_shared<const CompiledPattern>(item->Argument);
-        target.Add(new TParserItem(std::move(*item)));
+        items.push_back(std::move(*item));
     }
+    return items;
 }
 
-void BuildFilterList(const TProxyCodeObject& config, TFilterList& target) {
-    target.Clear();
+std::vector<TFilterItem> BuildFilterList(const TProxyCodeObject& config) {
+    std::vector<TFilterItem> filters;
     for (const std::string& line : SplitRuleLines(config.Filters_Hint)) {
         auto filter = ParseFilterLine(line);
         if (!filter) continue;
         if (filter->ExpressionType == 1)
             filter->Pattern = std::make_shared<const CompiledPattern>(filter->Expression);
-        target.Add(new TFilterItem(std::move(*filter)));
+        filters.push_back(std::move(*filter));
     }
+    return filters;
 }
 
 }  // namespace webrill::rules

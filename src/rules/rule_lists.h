@@ -1,18 +1,16 @@
 #pragma once
 
-#include "module/thread_containers.h"
+#include <vector>
+
 #include "rules/config_object.h"
 #include "rules/rule_items.h"
 
 namespace webrill::rules {
 
-using TParserItemList = module::TThreadObjectList<TParserItem>;
-using TFilterList = module::TThreadObjectList<TFilterItem>;
-
-// Appends the items of the configuration's item list text to target; nothing while the parser
-// role is off. Each append takes the write lock once, so readers see the list as far as it is built.
-void BuildParserItemList(const TProxyCodeObject& config, bool parserRoleOn, TParserItemList& target);
-// Clears the list and fills it with the rows of the filter list text.
-void BuildFilterList(const TProxyCodeObject& config, TFilterList& target);
+// The items of the configuration's item list text, their patterns compiled; none while the parser
+// role is off.
+std::vector<TParserItem> BuildParserItemList(const TProxyCodeObject& config, bool parserRoleOn);
+// The rows of the filter list text, their patterns compiled.
+std::vector<TFilterItem> BuildFilterList(const TProxyCodeObject& config);
 
 }  // namespace webrill::rules

@@ -24,16 +24,21 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 std::string NthToken(std::string_view text, std::string_view separator, int32_t n, bool trim,
                      TokenPlace* place) {
+    return std::string(NthTokenView(text, separator, n, trim, place));
+}
+
+std::string_view NthTokenView(std::string_view text, std::string_view separator, int32_t n, bool trim,
+                              TokenPlace* place) {
     TokenPlace found;
-    std::string token;
+    std::string_view token;
     if (n >= 1) {
         size_t position = 0;
         for (int32_t i = 1; i <= n; ++i) {
             // An empty separator occurs nowhere: the first token is the whole text.
             const size_t next = separator.empty() ? std::string_view::npos : text.find(separator, position);
             if (i == n) {
-                token = std::string(text.substr(
-                    position, next == std::string_view::npos ? std::string_view::npos : next - position));
+                token = text.substr(
+                    position, next == std::string_view::npos ? std::string_view::npos : next - position);
                 found.Start = static_cast<int32_t>(position) + 1;
                 break;
             }
@@ -43,7 +48,7 @@ std::string NthToken(std::string_view text, std::string_view separator, int32_t 
     }
     found.Length = static_cast<int32_t>(token.size());
     if (place != nullptr) *place = found;
-    return trim ? TrimControls(token) : token;
+    return trim ? abi::TrimControls(token) : token;
 }
 
 int32_t IndexInList(std::string_view listText, std::string_view name, bool foldCase) {

@@ -17,6 +17,9 @@ struct TokenPlace {
 // up to 32 are removed from both ends.
 std::string NthToken(std::string_view text, std::string_view separator, int32_t n, bool trim,
                      TokenPlace* place = nullptr);
+// The same as a view into text.
+std::string_view NthTokenView(std::string_view text, std::string_view separator, int32_t n, bool trim,
+                              TokenPlace* place = nullptr);
 
 // The 0-based index of name among the "|"-separated entries of the list (a final "|" adds none),
 // compared without regard to case; -1 when absent.

@@ -35,7 +35,7 @@ std::string EncodeSettingText(std::string_view text) {
 }
 
 std::string DecodeSettingText(std::string_view text) {
-    return *abi::PercentDecodeText(text, false);
+    return abi::PercentDecodeText(text);
 }
 
 }  // namespace webrill::settings

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -100,6 +101,49 @@ TEST_F(HostileClientsTest, StalledClientsTimeOutWhileOthersAreServedAndLeaveNoth
     EXPECT_EQ(StoredFields(host.DbFile()).size(), 200u);
 }
 
+TEST_F(HostileClientsTest, UnderBackToBackRequestsAStalledRequestEndsAndMemoryStaysFlat) {
+    HostProcess host(folder, {{"Request timeout", "300"}});
+    const int stalled = ConnectLoopback(host.Port());
+    ASSERT_GE(stalled, 0);
+    ASSERT_EQ(send(stalled, "GET /stalled HTTP/1.1\r\nHo", 25, MSG_NOSIGNAL), 25);
+    std::atomic<bool> loading{true};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&] {
+            while (loading) {
+                const Reply reply =
+                    Exchange(host.Port(), {"GET /load?" + std::string(3000, 'q') + " HTTP/1.1\r\n\r\n"});
+                if (reply.Bytes.rfind("HTTP/1.1 403", 0) == 0) ++answered;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long afterOneSecond = HostResidentKiB(host.Pid());
+    // The stalled request ends while the load goes on (the limit is generous: no bound on timing).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host.Stderr().find("Partial request from") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool ended = host.Stderr().find("Partial request from") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long atTheEnd = HostResidentKiB(host.Pid());
+    loading = false;
+    for (auto& client : clients)
+        client.join();
+    close(stalled);
+    EXPECT_TRUE(ended) << "a stalled request did not end under steady load";
+    EXPECT_GT(answered, 100);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers hold freed memory back
+    EXPECT_LT(atTheEnd - afterOneSecond, 8 * 1024)
+        << "grew from " << afterOneSecond << " to " << atTheEnd << " KiB";
+#else
+    (void)atTheEnd;
+    (void)afterOneSecond;
+#endif
+    ASSERT_EQ(host.Stop(), 0) << host.Stderr();
+}
+
 TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
     HostProcess host(folder, {{"Request timeout", "100"}, {"Max request size", "2000"}});
     const std::string forbidden = "HTTP/1.1 403 Forbidden";
@@ -109,7 +153,7 @@ TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
         bool answered;
     } cases[] = {
         {"NUL in the target", std::string("GET /a\0b HTTP/1.1\r\n\r\n", 21), true},
-        {"bare LF line ends", "GET /lf HTTP/1.1\nHost: x\n\n", false},
+        {"bare LF line ends", "GET /lf HTTP/1.1\nHost: x\n\n", true},
         {"obs-fold", "GET /fold HTTP/1.1\r\nX: a\r\n b\r\n\r\n", true},
         {"duplicate Content-Length",
          "POST /dup HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", true},
@@ -118,7 +162,8 @@ TEST_F(HostileClientsTest, OddFramingsNeitherCrashNorCostOthersTheirRows) {
          "2\r\nab\r\n0\r\n\r\n",
          true},
         {"negative Content-Length", "POST /neg HTTP/1.1\r\nContent-Length: -5\r\n\r\n", true},
-        {"header past 16 KiB", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n", false},
+        {"a header past the size limit (the host reads 16 KiB at a time)",
+         "GET / HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n", false},
 
         {"binary garbage", std::string(3000, '\xFF') + "\r\n\r\n", false},
     };
@@ -195,7 +240,7 @@ TEST_F(HostileClientsTest, FolderTargetsNeverReachAFileOutsideTheRoot) {
 }
 
 TEST_F(HostileClientsTest, SilentConnectionsAreClosedAfterTheIdleTime) {
-    HostProcess host(folder, {{"Request timeout", "100"}},
+    HostProcess host(folder, {{"Request timeout", "1000"}},
                      {"--listen", "127.0.0.1:0", "--idle-timeout", "1"});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Exchange(host.Port(), {"GET /half HTTP/1.1\r\nHost:"}), ClosedAfter(""));

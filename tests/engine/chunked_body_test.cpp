@@ -7,15 +7,23 @@ namespace {
 
 using State = ChunkedBody::State;
 
-// Feeds the input one piece at a time, offering again what was not taken, as the session does.
-ChunkedBody Decode(const std::string& input, size_t pieceBytes, size_t maxBody = 1000) {
-    ChunkedBody body(maxBody);
-    std::string pending;
+struct Decoded {
+    State Progress;
+    std::string Body;
+};
+
+// Feeds the input one piece at a time after a header of its own, decoding in place as the
+// assembler does; the body is what lies between the header and the decoded end.
+Decoded Decode(const std::string& input, size_t pieceBytes) {
+    const std::string header = "header";
+    std::string buffer = header;
+    ChunkedBody body(header.size());
     for (size_t at = 0; at < input.size() && body.Progress() == State::Reading; at += pieceBytes) {
-        pending += input.substr(at, pieceBytes);
-        pending.erase(0, body.Consume(pending));
+        buffer += input.substr(at, pieceBytes);
+        body.Decode(buffer);
     }
-    return body;
+    EXPECT_EQ(buffer.substr(0, header.size()), header);  // what came before the body is untouched
+    return {body.Progress(), buffer.substr(header.size(), body.DecodedEnd() - header.size())};
 }
 
 TEST(ChunkedBodyTest, DecodesInAnyPieces) {
@@ -37,17 +45,22 @@ TEST(ChunkedBodyTest, DecodesInAnyPieces) {
     };
     for (const auto& c : cases) {
         for (size_t piece = 1; piece <= 8; ++piece) {
-            const ChunkedBody body = Decode(c.input, piece);
-            EXPECT_EQ(body.Progress(), c.state) << c.input << " in pieces of " << piece;
-            EXPECT_EQ(body.Body(), c.body) << c.input << " in pieces of " << piece;
+            const Decoded body = Decode(c.input, piece);
+            EXPECT_EQ(body.Progress, c.state) << c.input << " in pieces of " << piece;
+            EXPECT_EQ(body.Body, c.body) << c.input << " in pieces of " << piece;
         }
     }
 }
 
-TEST(ChunkedBodyTest, ABodyLargerThanTheLimitFails) {
-    EXPECT_EQ(Decode("5\r\n12345\r\n0\r\n\r\n", 64, 5).Progress(), State::Complete);
-    EXPECT_EQ(Decode("5\r\n12345\r\n1\r\n6\r\n0\r\n\r\n", 64, 5).Progress(), State::Failed);
-    EXPECT_EQ(Decode(std::string(5000, '1'), 64).Progress(), State::Failed);  // a size line never ends
+TEST(ChunkedBodyTest, ASizeLineThatNeverEndsFails) {
+    EXPECT_EQ(Decode(std::string(5000, '1'), 64).Progress, State::Failed);
+    EXPECT_EQ(Decode("5\r\n12345\r\n0\r\nX: " + std::string(5000, 't'), 64).Progress, State::Failed);
+}
+
+TEST(ChunkedBodyTest, BytesAfterTheLastChunkAreLeftAlone) {
+    const Decoded body = Decode("3\r\nabc\r\n0\r\n\r\nGET / HTTP/1.1\r\n", 100);
+    EXPECT_EQ(body.Progress, State::Complete);
+    EXPECT_EQ(body.Body, "abc");
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ TEST(EngineStressTest, FeedingWhileTheStateAndSettingsChange) {
     // Whatever stayed open is ended by the timers, and the done sessions go.
     TaPlugin& plugin = host.Plugin();
     const auto drained = [&] {
-        platform::WriteGuard processing(plugin.ProcessingLock);
+        std::lock_guard processing(plugin.ProcessingLock);
         for (auto& component : plugin.DataSourceDMs) {
-            if (component->FWebrillClients.Count() != 0) return false;
+            if (!component->FWebrillClients.empty()) return false;
         }
         return true;
     };

@@ -66,12 +66,16 @@ TEST_F(PluginDMTest, LoadReadsTheNamedIniFile) {
     EXPECT_DOUBLE_EQ(plugin.Config->spMaxSize_Value, 1024);
     EXPECT_EQ(plugin.Config->comboRespType_ItemIndex, 2);
     EXPECT_EQ(plugin.Config->edtHTMLResp_Lines, (component::StringList{"Hello", "world"}));
-    EXPECT_EQ(plugin.Filters->Count(), 1u);  // the disabled row is not built
+    ASSERT_TRUE(plugin.Rules);
+    EXPECT_EQ(plugin.Rules->Filters.size(), 1u);  // the disabled row is not built
+    EXPECT_EQ(plugin.Rules->Limits.MaxRequestBytes, 1024u);
+    EXPECT_EQ(plugin.Rules->Response.ResponseType, 2);
+    EXPECT_EQ(plugin.Rules->Response.Text, "Hello\r\nworld\r\n");
 
     ASSERT_EQ(Command("UNLOAD", ini.string()), 0);
     EXPECT_TRUE(plugin.Closed);
     EXPECT_FALSE(plugin.Config);
-    EXPECT_FALSE(plugin.Filters);
+    EXPECT_FALSE(plugin.Rules);
 }
 
 TEST_F(PluginDMTest, LoadWithASectionPrefixReadsOnlyThatSection) {
@@ -138,12 +142,12 @@ TEST_F(PluginDMTest, OnlyAParserStateChangeRebuildsTheItems) {
            "config=Temperature|T|6|Float||||||t=(%5Cd%2B)|1|%0D%0AT2|T2|5|Integer|||||7|||%0D%0A"
            "|plain|5|Weird|||||x|||%0D%0A\n";
     ASSERT_EQ(Command("LOAD", ini.string()), 0);
-    EXPECT_EQ(Plugin().ParserItems->Count(), 0u);  // the parser role is still off
+    EXPECT_EQ(Plugin().Rules->Items.size(), 0u);  // the parser role is still off
     ASSERT_EQ(Command("SET-STATE", ini.string(), WR_MODULE_BIT(mttDataExport), 1), 0);
-    EXPECT_EQ(Plugin().ParserItems->Count(), 0u);  // not addressed to the parser role
+    EXPECT_EQ(Plugin().Rules->Items.size(), 0u);  // not addressed to the parser role
     ASSERT_EQ(Command("SET-STATE", ini.string(), WR_MODULE_BIT(mttDataParser), 1), 0);
-    ASSERT_EQ(Plugin().ParserItems->Count(), 3u);
-    EXPECT_EQ((*Plugin().ParserItems->LockList())[0]->Argument, "t=(\\d+)");
+    ASSERT_EQ(Plugin().Rules->Items.size(), 3u);
+    EXPECT_EQ(Plugin().Rules->Items[0].Argument, "t=(\\d+)");
 
     testing::CallRecord items(1);
     items.Null("RESULT");
@@ -164,12 +168,17 @@ TEST_F(PluginDMTest, TheRulesLogToTheHostAtOnceAsErrors) {
     load.Int("MessagesProcessorHandle", window.Handle());
     ASSERT_EQ(testing::RunCommand(load, "LOAD"), 0);
     ASSERT_EQ(Command("SET-STATE", ini.string(), WR_MODULE_BIT(mttDataParser), 1), 0);
-    TaPlugin& plugin = Plugin();
-    const std::string request = "GET / HTTP/1.1\r\n\r\n";
-    EXPECT_FALSE(rules::IsRequestIgnored(plugin.RuleContext(), *plugin.Filters, request));
-    abi::OwnedParamsList row;
-    rules::ExtractParserItems(plugin.RuleContext(), *plugin.ParserItems, request, row.View());
-    EXPECT_EQ(row.View().GetValue("n").Raw().VType, WR_VT_NULL);
+    testing::CallRecord call(1);
+    call->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    call->DataSourceId = 0;  // DATA-SOURCES-IN-CFG named none: look the component up instead
+    std::string request = "GET / HTTP/1.1\r\n\r\n";
+    Plugin().DataSourceDMs.push_back(std::make_unique<TSerialPortDM>(Plugin(), 0, "P", "P"));
+    call->Data = request.data();
+    call->DataSize = static_cast<int32_t>(request.size());
+    EXPECT_GT(ProcessData(call.Ptr()), 0);
+    const TzunParamsListItem* item = abi::ParamsList(Plugin().OutputRows).FindItem("n");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Value.VType, WR_VT_NULL);
 
     std::vector<std::string> lines;
     for (const auto& message : window.WaitFor(2)) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "abi/text.h"
 #include "support/engine_host.h"
 #include "support/host_callbacks.h"
 
@@ -37,93 +38,99 @@ std::vector<std::string> RowOf(const std::string& requestText, std::vector<std::
 
 using testing::Eventually;
 
-TEST(RequestEngineTest, RequestsCompleteWhenTheirBodyIsThere) {
+TEST(RequestEngineTest, ACompleteRequestGivesItsTextRowAndAnswer) {
     const struct {
         const char* name;
         std::vector<std::string> blocks;
-        size_t completesAt;  // index of the block whose answer carries the request text
         const char* requestText;
     } cases[] = {
-        {"one block", {kGet}, 0, "GET /a?x=1 HTTP/1.1\r\nHost: h\r\n\r\n\r\n"},
-        {"cut between the CR LF pairs",
-         {"GET /a?x=1 HTTP/1.1\r\nHost: h\r", "\n\r", "\n"},
-         2,
-         "GET /a?x=1 HTTP/1.1\r\nHost: h\r\n\r\n\r\n"},
-        {"lower-case post, body in two blocks",
+        {"one block", {kGet}, "GET /a?x=1 HTTP/1.1\r\nHost: h\r\n\r\n\r\n"},
+        {"a body in two blocks",
          {"post /f HTTP/1.1\r\nContent-Length: 10\r\n\r\n", "abcd", "efghij"},
-         2,
          "post /f HTTP/1.1\r\nContent-Length: 10\r\n\r\n\r\nabcdefghij"},
-        {"more body than declared",
-         {"POST /f HTTP/1.1\r\nContent-Length: 10\r\n\r\nabcd", "efghijklmno"},
-         1,
-         "POST /f HTTP/1.1\r\nContent-Length: 10\r\n\r\n\r\nabcdefghijklmno"},
-        {"Content-Length not a number",
-         {"POST /f HTTP/1.1\r\nContent-Length: ten\r\n\r\n"},
-         0,
-         "POST /f HTTP/1.1\r\nContent-Length: ten\r\n\r\n\r\n"},
-        {"lone LF line ends",
-         {"GET / HTTP/1.0\nHost: h\n\r\n\r\n"},
-         0,
-         "GET / HTTP/1.0\r\nHost: h\r\n\r\n\r\n"},
     };
     for (const auto& c : cases) {
         EngineHost host;
         const auto answers = host.FeedAll(1, 7, c.blocks);
-        for (size_t i = 0; i < answers.size(); ++i) {
-            if (i == c.completesAt) {
-                EXPECT_EQ(answers[i].RequestText, c.requestText) << c.name;
-                EXPECT_EQ(answers[i].Result, static_cast<int32_t>(answers[i].RequestText.size())) << c.name;
-            } else {
-                EXPECT_EQ(answers[i].Result, 0) << c.name << " block " << i;
-            }
-        }
+        for (size_t i = 0; i + 1 < answers.size(); ++i)
+            EXPECT_EQ(answers[i].Result, 0) << c.name << " block " << i;
+        EXPECT_EQ(answers.back().RequestText, c.requestText) << c.name;
+        EXPECT_EQ(answers.back().Result, static_cast<int32_t>(answers.back().RequestText.size())) << c.name;
         EXPECT_EQ(host.TakeRows().size(), 1u) << c.name;
+        bool closed = false;
+        EXPECT_EQ(host.SentTo(1, 7, &closed).substr(0, 22), "HTTP/1.1 403 Forbidden") << c.name;
+        EXPECT_TRUE(closed) << c.name;
     }
 }
 
-// The rows and the response bytes of a request fed in these blocks to a fresh instance.
-std::pair<Rows, std::string> Outcome(const std::vector<std::string>& blocks) {
-    EngineHost host;
-    host.FeedAll(1, 7, blocks);
-    return {host.TakeRows(), host.SentTo(1, 7)};
-}
-
-TEST(RequestEngineTest, EverySplitGivesTheSameRowAndResponse) {
-    const std::string requests[] = {
-        "POST /p?q=%41 HTTP/1.1\r\nHost: h\r\nContent-Length: 7\r\nAccept: a+b\r\n\r\nf=1&g=2",
+TEST(RequestEngineTest, ASplitRequestGivesTheSameRowAndResponseThroughTheExports) {
+    // Every split point is the assembler's test; here a few cuts show that the glue keeps no state
+    // of its own: in the header, at its end, in the body.
+    const std::string request =
         "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;ext=1\r\nf=1\r\n4\r\n&g=2\r\n0\r\nT: "
-        "v\r\n\r\n",
+        "v\r\n\r\n";
+    EngineHost host;
+    host.Feed(1, 100, request);
+    const auto withoutClient = [](Rows rows) {
+        for (auto& row : rows)
+            row.erase(row.begin() + 5);  // CLIENTID differs
+        return rows;
     };
-    for (const std::string& request : requests) {
-        const auto expected = Outcome({request});
-        ASSERT_EQ(expected.first.size(), 1u);
-        ASSERT_FALSE(expected.second.empty());
-        for (size_t cut = 1; cut < request.size(); ++cut)
-            EXPECT_EQ(Outcome({request.substr(0, cut), request.substr(cut)}), expected) << "cut at " << cut;
+    const Rows whole = withoutClient(host.TakeRows());
+    const std::string answer = host.SentTo(1, 100);
+    ASSERT_EQ(whole.size(), 1u);
+    for (const size_t at : {size_t{5}, size_t{47}, size_t{48}, size_t{60}, request.size() - 1}) {
+        const auto client = static_cast<uint32_t>(1000 + at);
+        host.FeedAll(1, client, {request.substr(0, at), request.substr(at)});
+        EXPECT_EQ(withoutClient(host.TakeRows()), whole) << "cut at " << at;
+        EXPECT_EQ(host.SentTo(1, client), answer) << "cut at " << at;
     }
 }
 
-TEST(RequestEngineTest, AnInvalidMethodIsLoggedAndGivesNothing) {
-    EngineHost host;
-    const auto answer = host.Feed(1, 7, "PUT /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "10.0.0.9:4000");
-    EXPECT_EQ(answer.Result, 0);
-    EXPECT_TRUE(host.TakeRows().empty());
-    EXPECT_EQ(host.SentTo(1, 7), "");
-    ASSERT_TRUE(Eventually([&] { return !host.LogLines().empty(); }));
-    EXPECT_EQ(host.LogLines()[0], "\x02Webrill. Invalid request method \"PUT\" from 10.0.0.9:4000");
-    // The session is done: the next request of the client opens a new one.
-    EXPECT_GT(host.Feed(1, 7, kGet).Result, 0);
+TEST(RequestEngineTest, ARejectedRequestIsClosedAndItsClientsLaterBytesAreNoRequest) {
+    const struct {
+        const char* name;
+        Settings settings;
+        std::vector<std::string> blocks;
+        const char* log;
+    } cases[] = {
+        {"a method that is not served",
+         {},
+         {"PUT /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "GET /smuggled HTTP/1.1\r\n\r\n"},
+         "\x02Webrill. Invalid request method \"PUT\" from 10.0.0.9:4000"},
+        {"a request past the size limit",
+         {{"Max request size", "100"}},
+         {"GET /" + std::string(145, 'a'), " HTTP/1.1\r\n\r\n", "GET /smuggled HTTP/1.1\r\n\r\n"},
+         "\x02Webrill. Large request from 10.0.0.9:4000 (more than 100 bytes)"},
+        {"chunk syntax that cannot be read",
+         {},
+         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "GET /smuggled HTTP/1.1\r\n\r\n"},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        EngineHost host(c.settings);
+        for (const std::string& block : c.blocks)
+            EXPECT_EQ(host.Feed(1, 7, block, "10.0.0.9:4000").Result, 0) << c.name;
+        EXPECT_TRUE(host.TakeRows().empty()) << c.name;
+        bool closed = false;
+        EXPECT_EQ(host.SentTo(1, 7, &closed), "") << c.name;  // no answer, but the close
+        EXPECT_TRUE(closed) << c.name;
+        if (c.log != nullptr) {
+            ASSERT_TRUE(Eventually([&] { return !host.LogLines().empty(); })) << c.name;
+            EXPECT_EQ(host.LogLines(), std::vector<std::string>{c.log}) << c.name;  // once
+        }
+    }
 }
 
-TEST(RequestEngineTest, TheSizeLimitDropsBlocksAndLogsOnce) {
-    EngineHost host(Settings{{"Max request size", "100"}});
-    EXPECT_EQ(host.Feed(1, 7, "GET /" + std::string(145, 'a')).Result, 0);  // stored whole
-    EXPECT_EQ(host.Feed(1, 7, " HTTP/1.1\r\n\r\n").Result, 0);              // dropped
-    EXPECT_EQ(host.Feed(1, 7, "more").Result, 0);
-    ASSERT_TRUE(Eventually([&] { return !host.LogLines().empty(); }));
-    EXPECT_EQ(host.LogLines(), std::vector<std::string>{
-                                   "\x02Webrill. Large request from 127.0.0.1:5000 (more than 100 bytes)"});
-    EXPECT_TRUE(host.TakeRows().empty());
+TEST(RequestEngineTest, ABodyThatLooksLikeARequestIsPartOfItsRequest) {
+    EngineHost host;
+    const auto answer =
+        host.Feed(1, 7, "POST /%zz HTTP/1.1\r\nContent-Length: 26\r\n\r\nGET /smuggled HTTP/1.1\r\n\r\n");
+    EXPECT_GT(answer.Result, 0);
+    const Rows rows = host.TakeRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][8], "HTTP-REQ-URI=String:/%zz");
+    EXPECT_EQ(host.SentTo(1, 7).substr(0, 22), "HTTP/1.1 403 Forbidden");
 }
 
 TEST(RequestEngineTest, CallsThatBringNothingOrGoNowhere) {
@@ -176,17 +183,6 @@ TEST(RequestEngineTest, TheRequestTextOutlivesAStateChangeThatFreesItsDataSource
     EXPECT_EQ(std::string(text, kGetText.size()), kGetText);  // the sanitizers catch a freed text
 }
 
-TEST(RequestEngineTest, ASecondRequestOfTheSameClientOpensASecondSession) {
-    EngineHost host;
-    EXPECT_GT(host.Feed(1, 7, kGet).Result, 0);
-    EXPECT_GT(host.Feed(1, 7, kGet).Result, 0);
-    TSerialPortDM& component = *host.Plugin().FindDataSourceDM(1);
-    EXPECT_EQ(component.FWebrillClients.Count(), 2u);
-    EXPECT_EQ(host.TakeRows().size(), 2u);
-    // Done sessions go about a second later.
-    EXPECT_TRUE(Eventually([&] { return component.FWebrillClients.Count() == 0; }));
-}
-
 TEST(RequestEngineTest, TimedOutRequestsAreDroppedOrExported) {
     {
         EngineHost host(Settings{{"Request timeout", "100"}});
@@ -223,97 +219,42 @@ TEST(RequestEngineTest, TimedOutRequestsAreDroppedOrExported) {
     }
 }
 
-TEST(RequestEngineTest, ARequestIsNotTimedOutBeforeItsTimeout) {
-    EngineHost host(Settings{{"Request timeout", "1500"}, {"Parse invalid requests", "True"}});
-    EXPECT_EQ(host.Feed(1, 7, "GET /late HTTP/1.1\r\nHo").Result, 0);
-    // Two checks of the sessions (every 300 ms) run meanwhile; neither may end the request.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_GT(host.Feed(1, 7, "st: h\r\n\r\n").Result, 0);
-    EXPECT_EQ(host.SentTo(1, 7).substr(0, 22), "HTTP/1.1 403 Forbidden");
-    EXPECT_EQ(host.TakeRows().size(), 1u);
-    EXPECT_TRUE(host.LogLines().empty());  // no "Partial request"
-    EXPECT_EQ(host.Window.CountOf(WR_MSG_DATA_READY), 0u);
-}
-
-TEST(RequestEngineTest, MalformedEscapesDropTheirRequestOnly) {
+TEST(RequestEngineTest, MalformedEscapesLoseNoRequest) {
     EngineHost host(Settings{{"Request timeout", "100"}, {"Parse invalid requests", "True"}});
-    EXPECT_EQ(host.Feed(1, 7, "GET /%zz HTTP/1.1\r\n\r\n").Result, 0);
-    EXPECT_EQ(host.Feed(1, 8, "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\na=%q").Result, 0);
-    EXPECT_TRUE(host.TakeRows().empty());
-    EXPECT_EQ(host.SentTo(1, 7) + host.SentTo(1, 8), "");
-    // Timed out: those that cannot be exported (7 and 9) lose their row; 10 is exported.
+    EXPECT_GT(host.Feed(1, 7, "GET /%zz HTTP/1.1\r\n\r\n").Result, 0);
+    EXPECT_GT(host.Feed(1, 8, "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\na=%q").Result, 0);
+    EXPECT_EQ(host.TakeRows().size(), 2u);
+    EXPECT_EQ(host.SentTo(1, 7).substr(0, 22), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(host.SentTo(1, 8).substr(0, 22), "HTTP/1.1 403 Forbidden");
+    // A partial request with one is exported too.
     host.Feed(1, 9, "GET / HTTP/1.1\r\nBad: %zz");
-    host.Feed(1, 10, "GET /ok HTTP/1.1\r\nHost: h");
-    ASSERT_TRUE(Eventually([&] { return host.Window.CountOf(WR_MSG_DATA_READY) >= 3; }));
-    EXPECT_TRUE(host.TakeRows().empty());  // exported rows wait for the host's next data call
+    ASSERT_TRUE(Eventually([&] { return host.Window.CountOf(WR_MSG_DATA_READY) >= 1; }));
     EXPECT_EQ(host.GetData(), 0);
     const Rows rows = host.TakeRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][7], "HTTP-METHOD=String:GET");
-    EXPECT_EQ(rows[0][8], "HTTP-REQ-URI=String:/ok");
-    EXPECT_GT(host.Feed(1, 11, kGet).Result, 0);  // and requests go on as before
+    EXPECT_EQ(rows[0].back(), "Bad=String:%zz");
 }
 
-TEST(RequestEngineTest, RowsHoldTheFieldsInTheOrderTheyFirstAppear) {
-    const struct {
-        const char* name;
-        std::map<std::string, std::string> settings;
-        std::string request;
-        std::vector<std::string> variables;
-    } cases[] = {
-        {"export all",
-         {},
-         "GET /a?a=1&b=2 HTTP/1.1\r\nHost: h\r\n\r\n",
-         {"HTTP-METHOD=String:GET", "HTTP-REQ-URI=String:/a?a=1&b=2", "HTTP-PROTOCOL=String:HTTP/1.1",
-          "a=String:1", "b=String:2", "Host=String:h"}},
-        {"export all off",
-         {{"Export whole header", "False"}},
-         "GET /a?a=1 HTTP/1.1\r\nHost: h\r\n\r\n",
-         {"HTTP-METHOD=String:GET", "HTTP-REQ-URI=String:/a?a=1", "HTTP-PROTOCOL=String:HTTP/1.1"}},
-        {"typed by items",
-         {{"Parser config", "|content-length|1|Integer||||||||\r\n|HOST|2|Integer||||||||\r\n"}},
-         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nx=1",
-         {"HTTP-METHOD=String:POST", "HTTP-REQ-URI=String:/", "HTTP-PROTOCOL=String:HTTP/1.1",
-          "Host=Null:", "Content-Length=Int32:3", "x=String:1"}},
-        {"query and form of one name",
-         {},
-         "POST /?x=1 HTTP/1.1\r\nContent-Length: 7\r\n\r\nx=2&y=3",
-         {"HTTP-METHOD=String:POST", "HTTP-REQ-URI=String:/?x=1", "HTTP-PROTOCOL=String:HTTP/1.1",
-          "x=String:2", "Content-Length=String:7", "y=String:3"}},
-        {"a header replaces a built-in",
-         {},
-         "GET / HTTP/1.1\r\nDATA_SOURCE_NAME: mine\r\n\r\n",
-         {"HTTP-METHOD=String:GET", "HTTP-REQ-URI=String:/", "HTTP-PROTOCOL=String:HTTP/1.1"}},
-        {"plus in a header, encoded & in the query",
-         {},
-         "GET /?x=a%26y=b HTTP/1.1\r\nAccept: xhtml+xml\r\n\r\n",
-         {"HTTP-METHOD=String:GET", "HTTP-REQ-URI=String:/?x=a&y=b", "HTTP-PROTOCOL=String:HTTP/1.1",
-          "x=String:a", "y=String:b", "Accept=String:xhtml xml"}},
-        {"form line without =",
-         {},
-         "POST / HTTP/1.1\r\nContent-Length: 7\r\n\r\nnovalue",
-         {"HTTP-METHOD=String:POST", "HTTP-REQ-URI=String:/", "HTTP-PROTOCOL=String:HTTP/1.1",
-          "Content-Length=String:7"}},
-        {"parser items last",
-         {{"Parser config", "|n|5|Integer|||||42|||\r\n|Host|3|String|1|3|||||\r\n"}},
-         "GET / HTTP/1.1\r\nHost: h\r\n\r\n",
-         {"HTTP-METHOD=String:GET", "HTTP-REQ-URI=String:/", "HTTP-PROTOCOL=String:HTTP/1.1",
-          "Host=String:GET", "n=Int32:42"}},
-    };
-    for (const auto& c : cases) {
-        EngineHost host(c.settings);
-        const auto answer = host.Feed(1, 7, c.request);
-        const Rows rows = host.TakeRows();
-        ASSERT_EQ(rows.size(), 1u) << c.name;
-        // The request text: the header lines, an empty line more, then the body.
-        const size_t headerEnd = c.request.find("\r\n\r\n") + 4;
-        const std::string requestText = c.request.substr(0, headerEnd) + "\r\n" + c.request.substr(headerEnd);
-        EXPECT_EQ(answer.RequestText, requestText) << c.name;
-        std::vector<std::string> expected = RowOf(requestText, c.variables);
-        if (std::string(c.name) == "a header replaces a built-in")
-            expected[6] = "DATA_SOURCE_NAME=String:mine";
-        EXPECT_EQ(rows[0], expected) << c.name;
+TEST(RequestEngineTest, RowsCrossIntoTheRowsListWithTheirNamesAndTypes) {
+    EngineHost host(Settings{{"Parser config", "|n|5|Integer|||||42|||\r\n"}});
+    const auto answer = host.Feed(1, 7, "GET /a?Page=2&b=%C3%A4 HTTP/1.1\r\nHost: h\r\n\r\n");
+    {
+        // A lower-cased name of its own where the name has capitals; the name itself where not.
+        std::lock_guard processing(host.Plugin().ProcessingLock);
+        const abi::ParamsList list(host.Plugin().OutputRows);
+        const TzunParamsListItem* page = list.FindItem("page");
+        const TzunParamsListItem* b = list.FindItem("b");
+        ASSERT_TRUE(page != nullptr && b != nullptr);
+        EXPECT_EQ(abi::TextView(page->Name), "Page");
+        EXPECT_EQ(abi::TextView(page->LowerName), "page");
+        EXPECT_EQ(b->LowerName, b->Name);
     }
+    const Rows rows = host.TakeRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0],
+              RowOf(answer.RequestText, {"HTTP-METHOD=String:GET", "HTTP-REQ-URI=String:/a?Page=2&b=\xC3\xA4",
+                                         "HTTP-PROTOCOL=String:HTTP/1.1", "Page=String:2",
+                                         "b=String:\xC3\xA4", "Host=String:h", "n=Int32:42"}));
 }
 
 TEST(RequestEngineTest, FiltersDecideBeforeAnyVariable) {

@@ -147,6 +147,7 @@ TEST_F(ExchangeTest, ExportingARowsListClosesItsLastRow) {
 TEST_F(ExchangeTest, AReplyComesBackInTheDataSlotAndRowsInTheResultSlot) {
     static char reply[] = "GET / HTTP/1.1";
     plugin->OnProcessData = [](module::TzunPlugin& sender, TPluginCallRec& rec, int32_t& result) {
+        std::lock_guard processing(sender.ProcessingLock);  // the handler takes it for the rows
         abi::ParamsList(sender.OutputRows).Add("X", abi::VarInt32(1));
         rec.DataType = WR_DATA_TEXT;
         rec.Data = reply;
@@ -185,7 +186,6 @@ TEST_F(ExchangeTest, AFailingHandlerGivesMinusThreeAndLogsTheError) {
     window.WaitFor(1);
     ASSERT_FALSE(CopyData().empty());
     EXPECT_EQ(CopyData().back().Bytes, "\x02Webrill. Data have been processed with errors");
-    EXPECT_FALSE(plugin->Busy);
 }
 
 TEST_F(ExchangeTest, GetDataTakesTheIdsOfALiveNotificationOnce) {

@@ -260,7 +260,6 @@ TEST_F(ExportsTest, DataCallsAreRefusedForUnloadedInstancesAndClearTheResult) {
     call->ResultValue = 1234;
     EXPECT_EQ(GetData(call.Ptr()), 0);
     EXPECT_EQ(+call->ResultValue, 0);
-    EXPECT_FALSE(Instance(111)->Busy);
 
     Instance(111)->Unloaded = true;
     EXPECT_EQ(ProcessData(call.Ptr()), -1);

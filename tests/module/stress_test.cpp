@@ -21,6 +21,7 @@ TEST(StressTest, CommandsDataCallsAndLogReadsOnOneInstance) {
     plugin->LogTitle = "Webrill";
     std::atomic<int> rowsAdded{0};
     plugin->OnProcessData = [&](module::TzunPlugin& sender, TPluginCallRec&, int32_t& result) {
+        std::lock_guard processing(sender.ProcessingLock);  // the handler takes it for the rows
         if (sender.OutputRows != nullptr) {
             abi::ParamsList(sender.OutputRows).Add("N", abi::VarInt32(++rowsAdded));
             abi::ParamsList(sender.OutputRows).AddRowSeparator();
@@ -76,7 +77,6 @@ TEST(StressTest, CommandsDataCallsAndLogReadsOnOneInstance) {
     EXPECT_LE(plugin->LogQueue.LockList()->size(), module::kMaxLogLines);
     EXPECT_GT(rowsAdded, 0);
     EXPECT_EQ(plugin->CommandDepth, 0);
-    EXPECT_FALSE(plugin->Busy);
     plugin->MessagesProcessorHandle = 0;
 }
 

@@ -18,13 +18,13 @@ struct Conversion : testing::RuleFixture {
         item.DataTypeName = dataTypeName;
         item.DataType = DataTypeIndex(dataTypeName);
         if (item.DataType == kUnknownDataType) item.DataType = 0;
-        abi::Variant value;
+        Value value;
         const bool converted = ConvertValue(Context(), item, text, value);
         if (!converted) {
-            EXPECT_EQ(value.Raw().VType, WR_VT_NULL);
+            EXPECT_EQ(value.Type, Value::Kind::Null);
             return "failed";
         }
-        return testing::Described(value.Raw());
+        return testing::Described(value);
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <thread>
 #include <vector>
 
@@ -16,18 +18,18 @@ double Ole(int year, int month, int day, int hour = 0, int minute = 0, int secon
 
 const platform::TSystemTime kNow = {2026, 12, 6, 12, 10, 20, 30, 400};
 
+// The date read; NaN (which equals nothing) when the text cannot be read.
 double Read(const char* dateTemplate, const char* text, int32_t localeId = 1033, bool useNowDate = false,
             bool useNowTime = false) {
-    return ParseDateTime(dateTemplate, localeId, text, useNowDate, useNowTime, kNow);
+    std::string error;
+    return ParseDateTime(dateTemplate, localeId, text, useNowDate, useNowTime, kNow, error)
+        .value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 std::string ErrorOf(const char* dateTemplate, const char* text, int32_t localeId = 1033) {
-    try {
-        Read(dateTemplate, text, localeId);
-    } catch (const EConvertError& error) {
-        return error.what();
-    }
-    return "(read)";
+    std::string error;
+    if (ParseDateTime(dateTemplate, localeId, text, false, false, kNow, error)) return "(read)";
+    return error;
 }
 
 TEST(DateTimeReaderTest, DayNumbersCountFromTheOleEpoch) {
@@ -90,11 +92,8 @@ TEST(DateTimeReaderTest, TemplatesRead) {
         {"C", "12/24/2023 3:04:05 PM", Ole(2023, 12, 24, 15, 4, 5)},
     };
     for (const auto& c : cases) {
-        try {
-            EXPECT_DOUBLE_EQ(Read(c.dateTemplate, c.text), c.value) << c.dateTemplate << " over " << c.text;
-        } catch (const EConvertError& error) {
-            ADD_FAILURE() << c.dateTemplate << " over " << c.text << ": " << error.what();
-        }
+        EXPECT_DOUBLE_EQ(Read(c.dateTemplate, c.text), c.value)
+            << c.dateTemplate << " over " << c.text << ": " << ErrorOf(c.dateTemplate, c.text);
     }
 }
 
@@ -146,13 +145,9 @@ TEST(DateTimeReaderTest, MonthNamesOfOtherLocales) {
         {0, "DD MMMM YYYY", "05 March 2021", Ole(2021, 3, 5)},
     };
     for (const auto& c : cases) {
-        try {
-            EXPECT_DOUBLE_EQ(Read(c.dateTemplate, c.text, c.localeId), c.value)
-                << c.localeId << ": " << c.dateTemplate << " over " << c.text;
-        } catch (const EConvertError& error) {
-            ADD_FAILURE() << c.localeId << ": " << c.dateTemplate << " over " << c.text << ": "
-                          << error.what();
-        }
+        EXPECT_DOUBLE_EQ(Read(c.dateTemplate, c.text, c.localeId), c.value)
+            << c.localeId << ": " << c.dateTemplate << " over " << c.text << ": "
+            << ErrorOf(c.dateTemplate, c.text, c.localeId);
     }
     EXPECT_EQ(ErrorOf("DD MMMM YYYY", "05 March 2021", 1031), "On format:  YYYY string: MARCH 2021");
 }

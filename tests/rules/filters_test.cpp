@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/rule_lists.h"
 #include "support/rule_fixture.h"
 
 namespace webrill::rules {
@@ -13,9 +14,7 @@ const std::string kPost = "POST /form HTTP/1.1\r\nContent-Length: 3\r\n\r\nx=1";
 struct Evaluation : testing::RuleFixture {
     bool Ignored(const std::string& filterText, const std::string& request) {
         Config.Filters_Hint = filterText;
-        TFilterList filters(true);
-        BuildFilterList(Config, filters);
-        return IsRequestIgnored(Context(), filters, request);
+        return IsRequestIgnored(Context(), BuildFilterList(Config), request);
     }
 };
 
@@ -64,9 +63,8 @@ TEST(FiltersTest, AnInvalidPatternIsLoggedAtEveryEvaluation) {
 
 TEST(FiltersTest, RowsWithoutACompiledPatternAreCompiledForTheEvaluation) {
     testing::RuleFixture fixture;
-    TFilterList filters(true);
-    filters.Add(new TFilterItem(*ParseFilterLine("1||1||^get||0")));
-    filters.Add(new TFilterItem(*ParseFilterLine("1||1||[||1")));
+    const std::vector<TFilterItem> filters = {*ParseFilterLine("1||1||^get||0"),
+                                              *ParseFilterLine("1||1||[||1")};
     EXPECT_TRUE(IsRequestIgnored(fixture.Context(), filters, kGet));
     EXPECT_FALSE(IsRequestIgnored(fixture.Context(), filters, kPost));
     EXPECT_EQ(fixture.Logged.size(), 1u);  // the invalid row is reached only for the POST

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/row.h"
+#include "rules/rule_lists.h"
 #include "support/rule_fixture.h"
 #include "support/variant_text.h"
 
@@ -11,19 +13,32 @@ namespace {
 const std::string kRequest = "GET /a HTTP/1.1\r\nHost: example.org\r\n\r\n";
 
 struct Extraction : testing::RuleFixture {
-    abi::OwnedParamsList row;
+    engine::Row row;
+    std::string request;
 
-    // Runs the items of an item list text over the request.
-    void Run(const std::string& itemLines, const std::string& request = kRequest) {
+    Extraction() { row.Reset(0); }
+    // Runs the items over the request and sets their variables in the row by name, as a row is
+    // built.
+    void Extract(const std::vector<TParserItem>& items, const std::string& text = kRequest) {
+        request = text;
+        std::vector<NamedValue> values;
+        ExtractParserItems(Context(), items, request, values);
+        for (const NamedValue& value : values)
+            row.Set(value.Name, value.Value);
+    }
+    // The same with the items of an item list text.
+    void Run(const std::string& itemLines, const std::string& text = kRequest) {
         Config.Param_Hint = itemLines;
-        TParserItemList items(true);
-        BuildParserItemList(Config, true, items);
-        ExtractParserItems(Context(), items, request, row.View());
+        items = BuildParserItemList(Config, true);
+        Extract(items, text);
     }
     std::string Value(std::string_view name) const {
-        const TzunParamsListItem* item = row.View().FindItem(name);
-        return item ? testing::Described(item->Value) : "(none)";
+        for (const auto& variable : row.Variables()) {
+            if (variable.Name == name) return testing::Described(variable.Value);
+        }
+        return "(none)";
     }
+    std::vector<TParserItem> items;
 };
 
 // caption|name|type|datatype|fixpos|fixlen|enumsep|enumpos|default|regexp|regexpcnt|
@@ -80,10 +95,9 @@ TEST(ParserItemsTest, PatternsThatGiveNoSubMatchAreLoggedEveryTime) {
     for (const auto& c : cases) {
         Extraction extraction;
         extraction.Config.Param_Hint = std::string("|x|6|String|||||dflt|") + c.pattern + "|1|\r\n";
-        TParserItemList items(true);
-        BuildParserItemList(extraction.Config, true, items);
+        const std::vector<TParserItem> items = BuildParserItemList(extraction.Config, true);
         for (int request = 0; request < 2; ++request)
-            ExtractParserItems(extraction.Context(), items, kRequest, extraction.row.View());
+            extraction.Extract(items);
         EXPECT_EQ(extraction.Value("x"), "String:dflt") << c.pattern;
         EXPECT_EQ(extraction.Logged, std::vector<std::string>(2, c.message)) << c.pattern;
     }
@@ -91,25 +105,22 @@ TEST(ParserItemsTest, PatternsThatGiveNoSubMatchAreLoggedEveryTime) {
 
 TEST(ParserItemsTest, ItemsSetTheirVariablesByName) {
     Extraction extraction;
-    extraction.row.View().Add("HOST", abi::Variant::Adopt(abi::VarOleText("from the header")).Raw());
+    extraction.row.Set("HOST", Value::OfText("from the header"));
     extraction.Run(
         "|host|6|String|||||none|Host: (\\S+)|1|\r\n"
         "|n|5|Integer|||||1|||\r\n"
         "|n|5|Integer|||||2|||\r\n"
         "| |5|Integer|||||3|||\r\n"
         "||5|Integer|||||4|||\r\n");
-    ASSERT_EQ(extraction.row.View().Count(), 2);  // blank names add nothing
-    EXPECT_EQ(extraction.Value("host"), "String:example.org");
-    EXPECT_EQ(extraction.Value("n"), "Int32:2");  // the later item's value stays
+    ASSERT_EQ(extraction.row.Variables().size(), 2u);           // blank names add nothing
+    EXPECT_EQ(extraction.Value("HOST"), "String:example.org");  // in the place of the header's
+    EXPECT_EQ(extraction.Value("n"), "Int32:2");                // the later item's value stays
 }
 
 TEST(ParserItemsTest, ItemsWithoutACompiledPatternAreCompiledForTheWalk) {
-    testing::RuleFixture fixture;
-    TParserItemList items(true);
-    items.Add(new TParserItem(*ParseItemLine("|h|6|String|||||none|host: (\\S+)|1|")));
-    abi::OwnedParamsList row;
-    ExtractParserItems(fixture.Context(), items, kRequest, row.View());
-    EXPECT_EQ(testing::Described(row.View().FindItem("h")->Value), "String:example.org");
+    Extraction extraction;
+    extraction.Extract({*ParseItemLine("|h|6|String|||||none|host: (\\S+)|1|")});
+    EXPECT_EQ(extraction.Value("h"), "String:example.org");
 }
 
 }  // namespace

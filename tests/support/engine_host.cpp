@@ -88,7 +88,7 @@ int32_t EngineHost::GetData() {
 
 std::vector<std::vector<std::string>> EngineHost::TakeRows() {
     engine::TaPlugin& plugin = Plugin();
-    platform::WriteGuard processing(plugin.ProcessingLock);  // the timers append under this lock
+    std::lock_guard processing(plugin.ProcessingLock);  // the timers append under this lock
     std::vector<std::vector<std::string>> rows(1);
     abi::ParamsList list(plugin.OutputRows);
     for (int32_t i = 0; i < list.Count(); ++i) {

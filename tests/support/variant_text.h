@@ -3,6 +3,7 @@
 #include <string>
 
 #include "abi/variant.h"
+#include "engine/row_items.h"
 
 namespace webrill::testing {
 
@@ -41,6 +42,12 @@ inline std::string Described(const TVariant& value) {
             break;
     }
     return std::string(type) + ":" + abi::VarToText(value);
+}
+
+// The same of a row's value, as it crosses into the contract.
+inline std::string Described(const rules::Value& value) {
+    const abi::Variant variant = abi::Variant::Adopt(engine::ToVariant(value));
+    return Described(variant.Raw());
 }
 
 }  // namespace webrill::testing

@@ -90,7 +90,7 @@ TEST_F(QtDialogTest, ValuesSetInTheWidgetsReachTheRunningInstance) {
     engine::TaPlugin& plugin = Plugin();
     EXPECT_DOUBLE_EQ(plugin.Config->spMaxSize_Value, 2048);
     EXPECT_EQ(plugin.Config->comboRespType_ItemIndex, 3);
-    EXPECT_EQ(plugin.Filters->Count(), 1u);
+    EXPECT_EQ(plugin.Rules->Filters.size(), 1u);
 }
 
 TEST_F(QtDialogTest, CancelKeepsTheSettingsAndStoresThePlacement) {

@@ -1,4 +1,4 @@
-#include "engine/response.h"
+#include "engine/response_builder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,15 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/engine_host.h"
-#include "support/host_callbacks.h"
+#include "abi/percent_text.h"
+#include "engine/response_files.h"
+#include "support/temp_folder.h"
 
 namespace webrill::engine {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EngineHost;
-using Settings = EngineHost::Settings;
 
 std::string Header(const std::string& status, size_t length, const std::string& type) {
     return "HTTP/1.1 " + status +
@@ -37,77 +36,66 @@ std::string Full(const std::string& status, const std::string& type, const std::
     return Header(status, body.size(), type) + body;
 }
 
-// The bytes sent for a GET of the target, and whether the close request followed.
-std::string Response(EngineHost& host, const std::string& target, bool* closed = nullptr,
-                     const std::string& method = "GET") {
-    static uint32_t client = 100;
-    ++client;
-    host.Feed(1, client, method + " " + target + " HTTP/1.1\r\nHost: h\r\n\r\n");
-    return host.SentTo(1, client, closed);
+ResponseSettings Settings(int32_t type, int32_t contentType = 0, std::string text = "OK\r\n",
+                          std::string file = "", std::string folder = "") {
+    return {type, contentType, std::move(text), std::move(file), std::move(folder)};
+}
+
+// The response to a request for the target (as sent: it is decoded first), read from the file
+// system; empty when nothing is sent.
+std::string Respond(const ResponseSettings& settings, const std::string& target, bool* sent = nullptr) {
+    PlatformResponseFiles files;
+    Response response;
+    BuildResponse(abi::PercentDecodeText(target), settings, files, response);
+    if (sent != nullptr) *sent = response.Send;
+    return response.Send ? response.Bytes : std::string();
 }
 
 TEST(ResponseTest, PagesAndTextsByteForByte) {
-    {
-        EngineHost host;  // the default: the 403 page
-        bool closed = false;
-        EXPECT_EQ(Page403("/x").size(), 143u);
-        EXPECT_EQ(Response(host, "/x", &closed), Full("403 Forbidden", "text/html", Page403("/x")));
-        EXPECT_TRUE(closed);
-        EXPECT_EQ(Response(host, "/<script>"),
-                  Full("403 Forbidden", "text/html", Page403("/&lt;script&gt;")));
-        EXPECT_EQ(Response(host, "/x", nullptr, "HEAD"), Full("403 Forbidden", "text/html", Page403("/x")));
-    }
-    {
-        EngineHost host(Settings{{"Response type", "2"}});
-        EXPECT_EQ(Page404("/x").size(), 144u);
-        EXPECT_EQ(Response(host, "/x"), Full("404 Not Found", "text/html", Page404("/x")));
-        EXPECT_EQ(Response(host, "/a%20%20%20b"),
-                  Full("404 Not Found", "text/html", Page404("/a &nbsp;&nbsp;b")));
-    }
-    {
-        EngineHost host(Settings{{"Response type", "3"}});
-        EXPECT_EQ(Response(host, "/x"), Full("200 OK", "text/plain", "OK\r\n"));
-        EXPECT_EQ(Response(host, "/x", nullptr, "HEAD"), Full("200 OK", "text/plain", "OK\r\n"));
-    }
-    {
-        EngineHost host(
-            Settings{{"Response type", "3"}, {"Content type", "2"}, {"HTML text", "<b>one</b>\r\ntwo\r\n"}});
-        EXPECT_EQ(Response(host, "/x"), Full("200 OK", "text/html", "<b>one</b>\r\ntwo\r\n"));
-    }
-    for (const char* type : {"0", "6", "-1"}) {  // none, and codes beyond the list: nothing is sent
-        EngineHost host(Settings{{"Response type", type}});
-        bool closed = true;
-        EXPECT_EQ(Response(host, "/x", &closed), "") << type;
-        EXPECT_FALSE(closed) << type;
-        EXPECT_TRUE(testing::HostCallbacks().Sent().empty()) << type;
+    bool sent = false;
+    EXPECT_EQ(Page403("/x").size(), 143u);
+    EXPECT_EQ(Respond(Settings(1), "/x", &sent), Full("403 Forbidden", "text/html", Page403("/x")));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(Respond(Settings(1), "/<script>"),
+              Full("403 Forbidden", "text/html", Page403("/&lt;script&gt;")));
+    EXPECT_EQ(Page404("/x").size(), 144u);
+    EXPECT_EQ(Respond(Settings(2), "/x"), Full("404 Not Found", "text/html", Page404("/x")));
+    EXPECT_EQ(Respond(Settings(2), "/a%20%20%20b"),
+              Full("404 Not Found", "text/html", Page404("/a &nbsp;&nbsp;b")));
+    EXPECT_EQ(Respond(Settings(3), "/x"), Full("200 OK", "text/plain", "OK\r\n"));
+    EXPECT_EQ(Respond(Settings(3, 2, "<b>one</b>\r\ntwo\r\n"), "/x"),
+              Full("200 OK", "text/html", "<b>one</b>\r\ntwo\r\n"));
+    for (int32_t type : {0, 6, -1}) {  // none, and codes beyond the list: nothing is sent, no close
+        sent = true;
+        EXPECT_EQ(Respond(Settings(type), "/x", &sent), "") << type;
+        EXPECT_FALSE(sent) << type;
     }
 }
 
 TEST(ResponseTest, TheContentTypeSettingNamesTheTextsType) {
     const struct {
-        const char* setting;
+        int32_t setting;
         const char* type;
     } cases[] = {
-        {"0", "text/plain"},  // by the extension of the text's name, "dummy.txt"
-        {"1", "text/plain"},         {"2", "text/html"},
-        {"3", "application/binary"}, {"7", "text/plain"},  // an unknown code: by the extension
+        {0, "text/plain"},  // by the extension of the text's name, "dummy.txt"
+        {1, "text/plain"},         {2, "text/html"},
+        {3, "application/binary"}, {7, "text/plain"},  // an unknown code: by the extension
     };
-    for (const auto& c : cases) {
-        EngineHost host(Settings{{"Response type", "3"}, {"Content type", c.setting}, {"HTML text", "hi"}});
-        EXPECT_EQ(Response(host, "/x"), Full("200 OK", c.type, "hi\r\n")) << c.setting;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(Respond(Settings(3, c.setting, "hi\r\n"), "/x"), Full("200 OK", c.type, "hi\r\n"))
+            << c.setting;
 }
 
 TEST(ResponseTest, FileResponses) {
     testing::TempFolder files;
     std::ofstream(files / "page.html") << "<p>hi</p>";
     {
-        EngineHost host(Settings{{"Response type", "4"}, {"HTML file", (files / "page.html").string()}});
-        EXPECT_EQ(Response(host, "/any"), Full("200 OK", "text/html", "<p>hi</p>"));
+        EXPECT_EQ(Respond(Settings(4, 0, "", (files / "page.html").string()), "/any"),
+                  Full("200 OK", "text/html", "<p>hi</p>"));
     }
     {
-        EngineHost host(Settings{{"Response type", "4"}, {"HTML file", (files / "missing.html").string()}});
-        EXPECT_EQ(Response(host, "/any"), Full("404 Not Found", "text/html", Page404("/any")));
+        EXPECT_EQ(Respond(Settings(4, 0, "", (files / "missing.html").string()), "/any"),
+                  Full("404 Not Found", "text/html", Page404("/any")));
     }
 }
 
@@ -131,7 +119,7 @@ class FolderResponseTest : public ::testing::Test {
 };
 
 TEST_F(FolderResponseTest, TargetsChooseFilesBelowTheRoot) {
-    EngineHost host(Settings{{"Response type", "5"}, {"HTML folder", "\"" + root.string() + "\""}});
+    const ResponseSettings settings = Settings(5, 0, "", "", "\"" + root.string() + "\"");
     const struct {
         const char* target;
         std::string response;
@@ -145,11 +133,11 @@ TEST_F(FolderResponseTest, TargetsChooseFilesBelowTheRoot) {
         {"../a.gif", Full("200 OK", "image/gif", "GIF89a")},  // leading dots are dropped
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Response(host, c.target), c.response) << c.target;
+        EXPECT_EQ(Respond(settings, c.target), c.response) << c.target;
 }
 
 TEST_F(FolderResponseTest, NothingOutsideTheRootIsServed) {
-    EngineHost host(Settings{{"Response type", "5"}, {"HTML folder", root.string()}});
+    const ResponseSettings settings = Settings(5, 0, "", "", root.string());
     const std::string absolute = "/%2F" + outside.string().substr(1) + "/secret.txt";
     const struct {
         std::string target;
@@ -164,7 +152,7 @@ TEST_F(FolderResponseTest, NothingOutsideTheRootIsServed) {
         {"/a%00.gif", nullptr},
     };
     for (const auto& c : cases) {
-        const std::string response = Response(host, c.target);
+        const std::string response = Respond(settings, c.target);
         EXPECT_EQ(response.substr(0, 22), "HTTP/1.1 403 Forbidden") << c.target;
         EXPECT_EQ(response.find("SECRET"), std::string::npos) << c.target;
         if (c.shown) {
@@ -173,15 +161,16 @@ TEST_F(FolderResponseTest, NothingOutsideTheRootIsServed) {
     }
     // A link to a folder outside is not followed either (refused, or not found where the kernel
     // cannot resolve beneath a folder).
-    const std::string viaLink = Response(host, "/out/secret.txt");
+    const std::string viaLink = Respond(settings, "/out/secret.txt");
     EXPECT_EQ(viaLink.find("SECRET"), std::string::npos);
     EXPECT_EQ(viaLink.find("200 OK"), std::string::npos);
 }
 
 TEST_F(FolderResponseTest, AFolderThatIsNotThereGivesTheForbiddenPage) {
     for (const std::string& folder : {std::string(), (folders / "missing").string()}) {
-        EngineHost host(Settings{{"Response type", "5"}, {"HTML folder", folder}});
-        EXPECT_EQ(Response(host, "/a.gif"), Full("403 Forbidden", "text/html", Page403("/a.gif"))) << folder;
+        EXPECT_EQ(Respond(Settings(5, 0, "", "", folder), "/a.gif"),
+                  Full("403 Forbidden", "text/html", Page403("/a.gif")))
+            << folder;
     }
 }
 
