@@ -69,8 +69,10 @@ WindowMasks MasksOf(const char* window) {
     return masks;
 }
 
-// The bits from bit `from` (which may lie before the window: all) up to, not with, bit `to`.
+// The bits from bit `from` up to, not with, bit `to`. `from` may lie before the window (all bits
+// below `to`) or past its end, when a CR LF spans two windows (none).
 uint64_t Between(int64_t from, int to) {
+    if (from >= to) return 0;
     const uint64_t below = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
     return from <= 0 ? below : below & ~((uint64_t{1} << from) - 1);
 }
