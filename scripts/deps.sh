@@ -10,8 +10,9 @@ native=(
   libcli11-dev libasio-dev curl qtbase5-dev fonts-dejavu-core libhttp-parser-dev
   qemu-user gcc-multilib g++-multilib
 )
-# Only for bench/e2e.sh ("bash scripts/deps.sh bench"): a load generator and a web server to compare.
-bench=(wrk nginx-light)
+# Only for the benchmarks ("bash scripts/deps.sh bench"): a load generator and a web server to
+# compare (bench/e2e.sh), and callgrind for instructions per request (scripts/bench.sh).
+bench=(wrk nginx-light valgrind)
 # i386 builds of the libraries the plug-in and its tests link against.
 i386=(libgtest-dev:i386 libgmock-dev:i386 libpcre2-dev:i386 libicu-dev:i386 libsqlite3-dev:i386)
 
