@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "abi/text.h"
+#include "engine/request_cases.h"
 #include "support/engine_host.h"
 #include "support/host_callbacks.h"
 
@@ -60,6 +61,34 @@ TEST(RequestEngineTest, ACompleteRequestGivesItsTextRowAndAnswer) {
         bool closed = false;
         EXPECT_EQ(host.SentTo(1, 7, &closed).substr(0, 22), "HTTP/1.1 403 Forbidden") << c.name;
         EXPECT_TRUE(closed) << c.name;
+    }
+}
+
+TEST(RequestEngineTest, EveryRequestCaseGivesItsRowAndAnswerThroughTheExports) {
+    for (const auto& c : testing::RequestCases()) {
+        SCOPED_TRACE(c.Name);
+        EngineHost host;
+        const auto answer = host.Feed(1, 7, c.Request);
+        bool closed = false;
+        const std::string sent = host.SentTo(1, 7, &closed);
+        switch (c.Verdict) {
+            case Verdict::Complete:
+                EXPECT_EQ(answer.RequestText, c.RequestText);
+                EXPECT_EQ(host.TakeRows(), Rows{RowOf(c.RequestText, c.Variables)});
+                EXPECT_EQ(sent.substr(0, 24), "HTTP/1.1 403 Forbidden\r\n");
+                EXPECT_TRUE(closed);
+                break;
+            case Verdict::Rejected:  // no row, no answer, but the close
+                EXPECT_TRUE(host.TakeRows().empty());
+                EXPECT_EQ(sent, "");
+                EXPECT_TRUE(closed);
+                break;
+            default:  // waiting for the rest
+                EXPECT_EQ(answer.Result, 0);
+                EXPECT_TRUE(host.TakeRows().empty());
+                EXPECT_EQ(sent, "");
+                EXPECT_FALSE(closed);
+        }
     }
 }
 
