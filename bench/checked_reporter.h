@@ -12,6 +12,7 @@ namespace webrill::bench {
 // benchmark that could not measure what it names fails the run instead of printing a figure.
 class CheckedReporter : public benchmark::ConsoleReporter {
   public:
+    CheckedReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the output is read as a log
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

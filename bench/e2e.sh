@@ -18,12 +18,23 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 target='/sensor?id=42&temp=21.5'
 
-free_port() { # a port nothing answers on
-  local port
+free_port() { # a port nothing answers on, below the ephemeral range: wrk's closed connections
+  local port low  # keep ephemeral ports in TIME_WAIT, where a listener cannot bind
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
   while :; do
-    port=$((20000 + RANDOM % 40000))
+    port=$((10000 + RANDOM % (low - 10000)))
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
   done
+}
+
+listening() { # PORT -> waits up to 10 s until something accepts on it
+  local tries
+  for tries in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "nothing listens on port $1 after 10 s" >&2
+  return 1
 }
 
 rps() { # THREADS URL -> requests per second measured by wrk
@@ -53,7 +64,8 @@ http {
 CONF
   nginx -c "$work/nginx.conf" -p "$work" &
   nginx_pid=$!
-  sleep 1
+  listening "$host_port" || { cat "$work/host.err" >&2; return 1; }
+  listening "$nginx_port" || { cat "$work/nginx-error.log" >&2; return 1; }
   webrill=$(rps "$threads" "http://127.0.0.1:$host_port$target")
   nginx_rps=$(rps "$threads" "http://127.0.0.1:$nginx_port$target")
   kill -TERM "$host_pid" "$nginx_pid"
