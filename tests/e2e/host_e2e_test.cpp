@@ -111,6 +111,27 @@ TEST_F(HostE2ETest, AnswersAndStoresGetPostAndHead) {
     EXPECT_TRUE(Has(rows[2], "\"HTTP-METHOD\":\"HEAD\"")) << rows[2];
 }
 
+TEST_F(HostE2ETest, RequestsUpToTheSizeLimitAndStrayPercentSignsGiveTheirRows) {
+    HostProcess host(folder, {});  // Max request size 65535
+    const std::string base = "http://127.0.0.1:" + std::to_string(host.Port());
+    const fs::path form = folder / "form.txt";
+    std::ofstream(form) << "f=" << std::string(20000, 'f');
+    const fs::path body = folder / "body.bin";
+    std::ofstream(body) << "b=" << std::string(16383, 'b');  // 16,385 bytes
+    const std::string forbidden = "HTTP/1.1 403 Forbidden";
+    EXPECT_EQ(Curl("-i --data-binary @" + form.string() + " " + base + "/form").substr(0, 22), forbidden);
+    EXPECT_EQ(Curl("-i --data-binary @" + body.string() + " " + base + "/body").substr(0, 22), forbidden);
+    EXPECT_EQ(Curl("-i -H 'Cookie: c=" + std::string(20000, 'c') + "' " + base + "/cookie").substr(0, 22),
+              forbidden);
+    EXPECT_EQ(Curl("-i -d 'discount=50%' " + base + "/percent").substr(0, 22), forbidden);
+    const auto rows = RowsAfterStop(host);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(Has(rows[0], "\"f\":\"" + std::string(20000, 'f') + "\"")) << rows[0].substr(0, 300);
+    EXPECT_TRUE(Has(rows[1], "\"b\":\"" + std::string(16383, 'b') + "\"")) << rows[1].substr(0, 300);
+    EXPECT_TRUE(Has(rows[2], "\"Cookie\":\"c=" + std::string(20000, 'c') + "\"")) << rows[2].substr(0, 300);
+    EXPECT_TRUE(Has(rows[3], "\"discount\":\"50%\"")) << rows[3];
+}
+
 TEST_F(HostE2ETest, SlowWritesChunkedUploadsAndContinue) {
     HostProcess host(folder, {{"Response type", "3"}});
     const std::string ok = Response("200 OK", "text/plain", "OK\r\n");
