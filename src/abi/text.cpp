@@ -4,6 +4,17 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WEBRILL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WEBRILL_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(WEBRILL_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace webrill::abi {
 
 namespace {
@@ -34,6 +45,12 @@ TzunText NewConstantText(std::string_view text) {
     if (made != nullptr) {
         const int32_t constant = WR_TEXT_CONSTANT_REFS;
         std::memcpy(RefCountOf(made), &constant, 4);
+#if defined(WEBRILL_LEAK_CHECKED)
+        // Nobody frees a constant: it outlives the library, since a host may still hold it in a
+        // row after unloading us. Once the library's memory is gone the leak checker would call it
+        // lost.
+        __lsan_ignore_object(made - kHeaderBytes);
+#endif
     }
     return made;
 }

@@ -18,8 +18,9 @@ struct Extraction : testing::RuleFixture {
 
     Extraction() { row.Reset(0); }
     // Runs the items over the request and sets their variables in the row by name, as a row is
-    // built.
-    void Extract(const std::vector<TParserItem>& items, const std::string& text = kRequest) {
+    // built. The row's names are views into the items, which the fixture keeps.
+    void Extract(std::vector<TParserItem> itemsToRun, const std::string& text = kRequest) {
+        items = std::move(itemsToRun);
         request = text;
         std::vector<NamedValue> values;
         ExtractParserItems(Context(), items, request, values);
@@ -29,8 +30,7 @@ struct Extraction : testing::RuleFixture {
     // The same with the items of an item list text.
     void Run(const std::string& itemLines, const std::string& text = kRequest) {
         Config.Param_Hint = itemLines;
-        items = BuildParserItemList(Config, true);
-        Extract(items, text);
+        Extract(BuildParserItemList(Config, true), text);
     }
     std::string Value(std::string_view name) const {
         for (const auto& variable : row.Variables()) {
@@ -96,8 +96,10 @@ TEST(ParserItemsTest, PatternsThatGiveNoSubMatchAreLoggedEveryTime) {
         Extraction extraction;
         extraction.Config.Param_Hint = std::string("|x|6|String|||||dflt|") + c.pattern + "|1|\r\n";
         const std::vector<TParserItem> items = BuildParserItemList(extraction.Config, true);
-        for (int request = 0; request < 2; ++request)
+        for (int request = 0; request < 2; ++request) {
+            extraction.row.Reset(0);  // each request has a row of its own
             extraction.Extract(items);
+        }
         EXPECT_EQ(extraction.Value("x"), "String:dflt") << c.pattern;
         EXPECT_EQ(extraction.Logged, std::vector<std::string>(2, c.message)) << c.pattern;
     }
