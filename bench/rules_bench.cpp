@@ -1,11 +1,12 @@
 // The rules' cost per request: filters with three regular-expression rows and five parser items
 // (two regular expressions) over a 400-byte request, with the patterns compiled once when the lists
-// are built against compiled anew for every request.
+// are built against compiled anew for every request; and one search that ends at the match limit.
 #include <benchmark/benchmark.h>
 
 #include "checked_reporter.h"
 #include "rules/filters.h"
 #include "rules/parser_items.h"
+#include "rules/regex.h"
 #include "rules/rule_lists.h"
 
 namespace webrill::rules {
@@ -108,6 +109,22 @@ void BM_ExtractParserItems(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRequest.size()));
 }
 BENCHMARK(BM_ExtractParserItems)->Arg(1)->Arg(0);
+
+// What one search costs when it ends at the match limit (10,000,000 steps): the worst a pattern
+// can do to one request. "(a+)+$" over 40 "a" and a "b" backtracks until the limit stops it.
+void BM_SearchEndedByTheMatchLimit(benchmark::State& state) {
+    const CompiledPattern pattern("(a+)+$");
+    const std::string subject = std::string(40, 'a') + "b";
+    CompiledPattern::Match match;
+    std::string error;
+    if (pattern.Search(subject, 0, match, error) != CompiledPattern::Outcome::NotFound) {
+        state.SkipWithError("the search did not end without a match");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pattern.Search(subject, 0, match, error));
+}
+BENCHMARK(BM_SearchEndedByTheMatchLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace webrill::rules

@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+
 #include "rules/text_tokens.h"
 
 namespace webrill::rules {
@@ -19,6 +21,50 @@ std::string EngineMessage(int code) {
         return "unknown error " + std::to_string(code);
     return reinterpret_cast<const char*>(buffer);
 }
+
+// The JIT keeps its backtracking on a stack of its own, and patterns such as "(.|\n)*" use it in
+// proportion to the subject: from about 24 bytes per subject byte for a plain repeat to over 140
+// for deeply nested groups. Each search gets a stack for 64 bytes per byte of its subject: the
+// thread's own up to kKeptJitStackBytes (enough for requests of the default size limit), a stack
+// made for the search beyond that. A search that still runs out goes to the interpreter, so
+// only the match and depth limits end a search.
+constexpr size_t kJitStackBytesPerSubjectByte = 64;
+constexpr size_t kKeptJitStackBytes = 8u << 20;
+constexpr size_t kLargestJitStackBytes = size_t{1} << 30;
+
+// The stack of the search running on this thread, handed to the JIT by the callback below.
+thread_local pcre2_jit_stack* searchStack = nullptr;
+
+pcre2_jit_stack* SearchStack(void*) {
+    return searchStack;
+}
+
+struct JitStackDeleter {
+    void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
+using JitStack = std::unique_ptr<pcre2_jit_stack, JitStackDeleter>;
+
+// Points the JIT at a stack sized for the subject for the life of one search.
+class JitStackForSearch {
+  public:
+    explicit JitStackForSearch(size_t subjectBytes) {
+        const size_t wanted =
+            std::min(kLargestJitStackBytes, subjectBytes * kJitStackBytesPerSubjectByte + (size_t{32} << 10));
+        if (wanted <= kKeptJitStackBytes) {
+            thread_local JitStack kept(pcre2_jit_stack_create(32u << 10, kKeptJitStackBytes, nullptr));
+            searchStack = kept.get();
+        } else {
+            own_.reset(pcre2_jit_stack_create(32u << 10, wanted, nullptr));
+            searchStack = own_.get();
+        }
+    }
+    ~JitStackForSearch() { searchStack = nullptr; }
+    JitStackForSearch(const JitStackForSearch&) = delete;
+    JitStackForSearch& operator=(const JitStackForSearch&) = delete;
+
+  private:
+    JitStack own_;
+};
 
 // Match data of a search, released with it.
 struct MatchData {
@@ -49,6 +95,7 @@ CompiledPattern::CompiledPattern(std::string_view pattern) {
     auto* matchContext = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(matchContext, kRegexMatchLimit);
     pcre2_set_depth_limit(matchContext, kRegexDepthLimit);
+    pcre2_jit_stack_assign(matchContext, SearchStack, nullptr);  // the JIT's default stack without one
     matchContext_ = matchContext;
 }
 
@@ -69,10 +116,18 @@ CompiledPattern::Outcome CompiledPattern::Search(std::string_view subject, size_
         error = "Match error (offset 0): no memory for match data";
         return Outcome::Failed;
     }
-    const int result = pcre2_match(Code(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                                   from, 0, data.data, static_cast<pcre2_match_context*>(matchContext_));
+    const auto run = [&](uint32_t options) {
+        return pcre2_match(Code(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                           options, data.data, static_cast<pcre2_match_context*>(matchContext_));
+    };
+    int result = 0;
+    {
+        const JitStackForSearch stack(subject.size() - from);
+        result = run(0);
+    }
+    if (result == PCRE2_ERROR_JIT_STACKLIMIT) result = run(PCRE2_NO_JIT);
     if (result == PCRE2_ERROR_NOMATCH || result == PCRE2_ERROR_MATCHLIMIT ||
-        result == PCRE2_ERROR_DEPTHLIMIT) {
+        result == PCRE2_ERROR_DEPTHLIMIT || result == PCRE2_ERROR_HEAPLIMIT) {
         return Outcome::NotFound;
     }
     if (result < 0) {

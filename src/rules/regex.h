@@ -13,7 +13,8 @@ inline constexpr uint32_t kRegexDepthLimit = 10000000;
 
 // A pattern compiled once with the rules' engine settings: A-Z without regard to case, "." across
 // line breaks, "^" and "$" for the whole text, CR LF as the line break, bytes (no UTF-8), match and
-// depth limits of 10,000,000. JIT-compiled where the engine offers it. Shared read-only by threads;
+// depth limits of 10,000,000. JIT-compiled where the engine offers it, the interpreter taking over a
+// search that runs out of JIT stack, so that only those limits end a search. Shared read-only by threads;
 // each search has match data of its own.
 class CompiledPattern {
   public:

@@ -63,6 +63,42 @@ TEST(RegexTest, SuccessiveMatchesAndTheFirstGroup) {
     EXPECT_FALSE(match.Group1);
 }
 
+TEST(RegexTest, PatternsThatBacktrackOverEveryByteFindTheirMatchInLargeSubjects) {
+    std::string lines;
+    while (lines.size() < (1u << 20))
+        lines += "ab\r\n";
+    const std::string words(1u << 20, 'w');
+    const struct {
+        const char* pattern;
+        const std::string& body;
+        bool tagged;                                 // the subject is "<v>" body "</v>"
+        std::string (*group)(const std::string& b);  // the first group expected
+        size_t largest;                              // largest body tried
+    } cases[] = {
+        {"<v>((.|\\n)*)</v>", lines, true, [](const std::string& b) { return b; }, 1u << 20},
+        {"((?:.|\\n)*?)</v>", lines, true, [](const std::string& b) { return "<v>" + b; }, 1u << 20},
+        {"((\\w)*)", words, false, [](const std::string& b) { return b; }, 1u << 20},
+        // Nested groups need more JIT stack than a subject-sized stack holds: the interpreter
+        // takes over (slowly, hence the smaller bodies).
+        {"<v>((((((((.|\\n))))))))*</v>", lines, true,
+         [](const std::string& b) { return b.substr(b.size() - 1); }, 65535},
+    };
+    for (const auto& c : cases) {
+        for (size_t bytes : {size_t{2000}, size_t{4096}, size_t{65535}, size_t{1} << 20}) {
+            if (bytes > c.largest) continue;
+            const std::string body = c.body.substr(0, bytes);
+            const std::string subject = c.tagged ? "<v>" + body + "</v>" : body;
+            CompiledPattern pattern(c.pattern);
+            CompiledPattern::Match match;
+            std::string error;
+            ASSERT_EQ(pattern.Search(subject, 0, match, error), CompiledPattern::Outcome::Found)
+                << c.pattern << " over " << bytes << " bytes: " << error;
+            ASSERT_TRUE(match.Group1) << c.pattern;
+            EXPECT_EQ(*match.Group1, c.group(body)) << c.pattern << " over " << bytes << " bytes";
+        }
+    }
+}
+
 TEST(RegexTest, ALimitReachedCountsAsNoMatch) {
     CompiledPattern pattern("(a+)+$");
     CompiledPattern::Match match;
