@@ -198,11 +198,15 @@ class TemplateMatcher {
                     platform::TSystemTime& fields)
         : template_(expanded), text_(text), locale_(locale), fields_(fields) {}
 
-    // False, with the reason in Error(), when the text does not follow the template.
+    // False, with the reason in Error(), when the text does not follow the template. A designator
+    // applies to the hour once the whole text is read, wherever it stands.
     bool Run() {
         do {
             if (!Apply(NextToken(template_, templatePosition_))) return false;
         } while (templatePosition_ < template_.size() && textPosition_ < text_.size());
+        if (designator_ == Designator::Pm && fields_.Hour != 12)
+            fields_.Hour = static_cast<uint16_t>(fields_.Hour + 12);
+        if (designator_ == Designator::Am && fields_.Hour == 12) fields_.Hour = 0;
         return true;
     }
     const std::string& Error() const { return error_; }
@@ -334,18 +338,21 @@ class TemplateMatcher {
     bool ReadDesignator(std::string_view am, std::string_view pm) {
         if (ContinuesWith(pm)) {
             textPosition_ += pm.size();
-            if (fields_.Hour != 12) fields_.Hour = static_cast<uint16_t>(fields_.Hour + 12);
+            designator_ = Designator::Pm;
         } else if (ContinuesWith(am)) {
             textPosition_ += am.size();
-            if (fields_.Hour == 12) fields_.Hour = 0;
+            designator_ = Designator::Am;
         } else {
             return FormatError();
         }
         return true;
     }
 
+    enum class Designator : uint8_t { None, Am, Pm };
+
     std::string_view template_;
     std::string_view text_;
+    Designator designator_ = Designator::None;
     const DateTimeLocale& locale_;
     platform::TSystemTime& fields_;
     size_t templatePosition_ = 0;

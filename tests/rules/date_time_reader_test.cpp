@@ -68,6 +68,9 @@ TEST(DateTimeReaderTest, TemplatesRead) {
         {"HH:NN AM/PM", "12:30 PM", Ole(1899, 12, 30, 12, 30)},
         {"HH:NN AM/PM", "01:30 pm", Ole(1899, 12, 30, 13, 30)},
         {"H A/P", "3 p", Ole(1899, 12, 30, 15)},
+        {"AM/PM HH", "PM 03", Ole(1899, 12, 30, 15)},  // a designator before the hour counts too
+        {"AM/PM HH:NN", "am 12:30", Ole(1899, 12, 30, 0, 30)},
+        {"A/P H\":\"NN", "P 12:05", Ole(1899, 12, 30, 12, 5)},
         {"H AMPM", "3 PM", Ole(1899, 12, 30, 15)},
         {"SSS", "5", Ole(1899, 12, 30, 0, 0, 30)},
         {"SSS", "50", Ole(1899, 12, 30, 0, 0, 30)},
@@ -141,6 +144,10 @@ TEST(DateTimeReaderTest, MonthNamesOfOtherLocales) {
         {1036, "DD MMM YYYY", "05 janv. 2021", Ole(2021, 1, 5)},
         {1036, "DD MMM YYYY", "05 juil 2021", Ole(2021, 7, 5)},
         {1036, "DDDDD", "24/12/2023", Ole(2023, 12, 24)},
+        // Korean and Chinese (Taiwan) time formats put the designator first.
+        {1042, "T", "\xEC\x98\xA4\xED\x9B\x84 2:05", Ole(1899, 12, 30, 14, 5)},          // "오후 2:05"
+        {1042, "T", "\xEC\x98\xA4\xEC\xA0\x84 12:05", Ole(1899, 12, 30, 0, 5)},          // "오전 12:05"
+        {1028, "TT", "\xE4\xB8\x8B\xE5\x8D\x88 02:05:09", Ole(1899, 12, 30, 14, 5, 9)},  // "下午 02:05:09"
         {99999, "DD MMMM YYYY", "05 March 2021", Ole(2021, 3, 5)},  // unknown: English (United States)
         {0, "DD MMMM YYYY", "05 March 2021", Ole(2021, 3, 5)},
     };
