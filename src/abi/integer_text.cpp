@@ -11,8 +11,8 @@ int HexDigitValue(char c) {
 
 namespace {
 
-// The platform reading for a signed integer of the given width: decimal values must fit it,
-// hexadecimal ones may use every bit and wrap.
+// The platform reading for a signed integer of the given width; decimal and hexadecimal values
+// alike must fit its range (a hexadecimal "$FFFFFFFF" is 4294967295, too large for 32 bits).
 std::optional<uint64_t> ReadPlatformInteger(std::string_view text, unsigned bits) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
@@ -26,13 +26,10 @@ std::optional<uint64_t> ReadPlatformInteger(std::string_view text, unsigned bits
     } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         hex = true;
         i += 2;
-    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-        hex = true;
-        ++i;
     }
     if (i == text.size()) return std::nullopt;
     const uint64_t signBit = uint64_t{1} << (bits - 1);
-    const uint64_t limit = hex ? signBit - 1 + signBit : (negative ? signBit : signBit - 1);
+    const uint64_t limit = negative ? signBit : signBit - 1;
     const uint64_t base = hex ? 16 : 10;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {

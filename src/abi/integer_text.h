@@ -6,10 +6,9 @@
 
 namespace webrill::abi {
 
-// The platform's lenient integer reading, kept in this one place: leading blanks, an optional sign,
-// then decimal digits, or hexadecimal digits after "$", "0x", "0X", "x" or "X". Nothing may follow
-// the digits. Decimal values must fit 32 bits; hexadecimal ones may use all 32 bits and wrap, so
-// "$FFFFFFFF" reads as -1.
+// The platform's integer reading, kept in this one place: leading blanks, an optional sign, then
+// decimal digits, or hexadecimal digits after "$", "0x" or "0X". Nothing may follow the digits, and
+// the value must fit the signed range: "$FFFFFFFF" fails for 32 bits, it does not wrap to -1.
 std::optional<int32_t> ReadPlatformInt32(std::string_view text);
 // The same reading for 64 bits.
 std::optional<int64_t> ReadPlatformInt64(std::string_view text);

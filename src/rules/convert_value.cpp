@@ -1,7 +1,7 @@
 #include "rules/convert_value.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "abi/cp1252.h"
 #include "abi/integer_text.h"
@@ -26,11 +26,11 @@ std::optional<Value> ReadTyped(uint8_t dataType, std::string_view text, std::str
             return std::nullopt;
         case dtFloat:
             if (auto value = ReadFloat(text)) return Value::OfReal(*value);
-            error = Quoted(text) + " is not a valid floating point value";
+            error = Quoted(WithDecimalPoints(text)) + " is not a valid floating point value";  // as read
             return std::nullopt;
         case dtCurrency:
             if (auto value = ReadCurrency(text)) return Value::OfCurrency(*value);
-            error = Quoted(text) + " is not a valid floating point value";
+            error = Quoted(WithDecimalPoints(text)) + " is not a valid floating point value";
             return std::nullopt;
         case dtInt64:
             if (auto value = abi::ReadPlatformInt64(text)) return Value::OfInt64(*value);
@@ -76,60 +76,94 @@ bool ConvertDateTime(const TRuleContext& context, const TParserItem& item, std::
 
 }  // namespace
 
-std::optional<double> ReadDecimal(std::string_view text, char decimalPoint) {
+std::optional<DecimalText> SplitDecimal(std::string_view text, char decimalPoint) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
-    std::string number;
+    DecimalText parts;
     size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
-    bool digits = false, point = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) parts.Negative = text[i++] == '-';
+    bool point = false;
     for (; i < text.size(); ++i) {
         if (text[i] >= '0' && text[i] <= '9') {
-            digits = true;
+            parts.Digits += text[i];
+            if (point) ++parts.FractionDigits;
         } else if (text[i] == decimalPoint && !point) {
             point = true;
-            number += '.';
-            continue;
         } else {
             break;
         }
-        number += text[i];
     }
-    if (!digits) return std::nullopt;
+    if (parts.Digits.empty()) return std::nullopt;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-        number += text[i++];
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         const size_t exponentStart = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            number += text[i++];
+        int64_t exponent = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), kLargestDecimalExponent);
         if (i == exponentStart) return std::nullopt;
+        parts.Exponent = static_cast<int32_t>(negative ? -exponent : exponent);
     }
     if (i != text.size()) return std::nullopt;
-    // from_chars takes no "+" and never depends on the C locale.
-    const char* first = number.data() + (number[0] == '+' ? 1 : 0);
-    double value = 0;
-    const auto result = std::from_chars(first, number.data() + number.size(), value);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return std::nullopt;
-    return value;
+    return parts;
 }
 
-std::optional<double> ReadFloat(std::string_view text) {
+std::optional<double> ReadDecimal(std::string_view text, char decimalPoint) {
+    const std::optional<DecimalText> parts = SplitDecimal(text, decimalPoint);
+    if (!parts) return std::nullopt;
+    // from_chars reads the digits with the exponent correctly rounded and never depends on the C
+    // locale.
+    const std::string number = parts->Digits + "e" + std::to_string(parts->Exponent - parts->FractionDigits);
+    double value = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return std::nullopt;
+    return parts->Negative ? -value : value;
+}
+
+std::string WithDecimalPoints(std::string_view text) {
     std::string normalized(text);
     for (char& c : normalized) {
         if (c == ',') c = '.';
     }
-    return ReadDecimal(normalized, '.');
+    return normalized;
+}
+
+std::optional<double> ReadFloat(std::string_view text) {
+    return ReadDecimal(WithDecimalPoints(text), '.');
 }
 
 std::optional<int64_t> ReadCurrency(std::string_view text) {
-    const auto value = ReadFloat(text);
-    if (!value) return std::nullopt;
-    const double tenThousandths = std::nearbyint(*value * 10000.0);
-    if (!(tenThousandths >= -9223372036854775808.0 && tenThousandths < 9223372036854775808.0))
-        return std::nullopt;
-    return static_cast<int64_t>(tenThousandths);
+    const std::optional<DecimalText> parts = SplitDecimal(WithDecimalPoints(text), '.');
+    if (!parts) return std::nullopt;
+    // The value in ten-thousandths is Digits shifted by this many decimal places.
+    const int64_t shift = int64_t{4} + parts->Exponent - parts->FractionDigits;
+    const std::string& digits = parts->Digits;
+    const size_t firstDigit = std::min(digits.find_first_not_of('0'), digits.size());
+    const int64_t kept = static_cast<int64_t>(digits.size()) + std::min<int64_t>(shift, 0);
+    if (firstDigit == digits.size() || kept <= static_cast<int64_t>(firstDigit) - 1) return 0;
+    // The magnitude may reach 2^63 only when negative.
+    const uint64_t limit = parts->Negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    uint64_t magnitude = 0;
+    const auto append = [&](int digit) {
+        if (magnitude > (limit - static_cast<uint64_t>(digit)) / 10) return false;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(digit);
+        return true;
+    };
+    for (int64_t i = static_cast<int64_t>(firstDigit); i < std::max<int64_t>(kept, 0); ++i) {
+        if (!append(digits[static_cast<size_t>(i)] - '0')) return std::nullopt;
+    }
+    for (int64_t i = 0; i < shift; ++i) {
+        if (!append(0)) return std::nullopt;
+    }
+    // Half away from zero: the first digit cut off decides.
+    if (kept >= 0 && static_cast<size_t>(kept) < digits.size() && digits[static_cast<size_t>(kept)] >= '5') {
+        if (magnitude == limit) return std::nullopt;
+        ++magnitude;
+    }
+    return parts->Negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 std::optional<bool> ReadBoolean(std::string_view text) {

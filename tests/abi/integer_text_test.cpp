@@ -7,7 +7,7 @@
 namespace webrill::abi {
 namespace {
 
-TEST(IntegerTextTest, ReadsTheLenientPlatformForms) {
+TEST(IntegerTextTest, ReadsThePlatformFormsWithinTheSignedRange) {
     const struct {
         const char* text;
         std::optional<int32_t> value;
@@ -18,9 +18,12 @@ TEST(IntegerTextTest, ReadsTheLenientPlatformForms) {
         {"$1F", 31},
         {"0x10", 16},
         {"0X1f", 31},
-        {"x1F", 31},
+        {"x1F", std::nullopt},  // only "$" and "0x" introduce hexadecimal digits
         {"-$10", -16},
-        {"$FFFFFFFF", -1},
+        {"$7FFFFFFF", INT32_MAX},
+        {"-$80000000", INT32_MIN},
+        {"$FFFFFFFF", std::nullopt},  // outside the signed range: no wrapping to -1
+        {"$80000000", std::nullopt},
         {"2147483647", 2147483647},
         {"-2147483648", INT32_MIN},
         {"2147483648", std::nullopt},
@@ -47,7 +50,8 @@ TEST(IntegerTextTest, ReadsSixtyFourBitsTheSameWay) {
         {"-9223372036854775808", INT64_MIN},
         {"9223372036854775808", std::nullopt},
         {"99999999999999999999", std::nullopt},
-        {"$FFFFFFFFFFFFFFFF", -1},
+        {"$FFFFFFFFFFFFFFFF", std::nullopt},
+        {"-0x8000000000000000", INT64_MIN},
         {"$10000000000000000", std::nullopt},
         {"0x7fffffffffffffff", INT64_MAX},
         {" -12", -12},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -54,8 +55,10 @@ TEST(ConvertValueTest, EachDataTypeReadsItsText) {
         {"Float", "3.5", "Real:3.5", ""},
         {"Float", " -2.5E3 ", "Real:-2500", ""},
         {"Float", "+.5", "Real:0.5", ""},
-        {"Float", "1,234.5", "failed",
-         "Error occurred while parameter formatting ('1,234.5' is not a valid floating point value)"},
+        {"Float", "1,234.5", "failed",  // the message shows the text as read, "," made "."
+         "Error occurred while parameter formatting ('1.234.5' is not a valid floating point value)"},
+        {"Float", "1,5x", "failed",
+         "Error occurred while parameter formatting ('1.5x' is not a valid floating point value)"},
         {"Float", "1e", "failed",
          "Error occurred while parameter formatting ('1e' is not a valid floating point value)"},
         {"Float", ".", "failed",
@@ -70,6 +73,15 @@ TEST(ConvertValueTest, EachDataTypeReadsItsText) {
          "Error occurred while parameter formatting ('4 2' is not a valid integer value)"},
         {"Integer", "abc", "failed",
          "Error occurred while parameter formatting ('abc' is not a valid integer value)"},
+        {"Integer", "$FFFFFFFF", "failed",  // hexadecimal values do not wrap
+         "Error occurred while parameter formatting ('$FFFFFFFF' is not a valid integer value)"},
+        {"Integer", "x1F", "failed",
+         "Error occurred while parameter formatting ('x1F' is not a valid integer value)"},
+        {"DWord", "0xFFFFFFFF", "failed",
+         "Error occurred while parameter formatting ('0xFFFFFFFF' is not a valid integer value)"},
+        {"Int64", "$FFFFFFFFFFFFFFFF", "failed",
+         "Error occurred while parameter formatting ('$FFFFFFFFFFFFFFFF' is not a valid integer value)"},
+        {"Int64", "$7FFFFFFFFFFFFFFF", "Int64:9223372036854775807", ""},
         {"Byte", "300", "Int32:300", ""},  // no range test below 32 bits
         {"Shortint", "-200", "Int32:-200", ""},
         {"Word", "70000", "Int32:70000", ""},
@@ -84,6 +96,23 @@ TEST(ConvertValueTest, EachDataTypeReadsItsText) {
         {"Currency", "-12.5", "Currency:-12.5", ""},
         {"Currency", "1e20", "failed",
          "Error occurred while parameter formatting ('1e20' is not a valid floating point value)"},
+        // Read exactly, rounded half away from zero to four places.
+        {"Currency", "0.00015", "Currency:0.0002", ""},
+        {"Currency", "-0,00015", "Currency:-0.0002", ""},
+        {"Currency", "0.000149999", "Currency:0.0001", ""},
+        {"Currency", "0.00004999", "Currency:0", ""},
+        {"Currency", "1.5E3", "Currency:1500", ""},
+        {"Currency", "12345e-8", "Currency:0.0001", ""},
+        {"Currency", "1e-300", "Currency:0", ""},
+        {"Currency", "922337203685477.5807", "Currency:922337203685477.5807", ""},
+        {"Currency", "922337203685477.58074", "Currency:922337203685477.5807", ""},
+        {"Currency", "-922337203685477.5808", "Currency:-922337203685477.5808", ""},
+        {"Currency", "922337203685477.5808", "failed",
+         "Error occurred while parameter formatting ('922337203685477.5808' is not a valid floating point "
+         "value)"},
+        {"Currency", "922337203685477.58075", "failed",
+         "Error occurred while parameter formatting ('922337203685477.58075' is not a valid floating point "
+         "value)"},
         {"Date", " 24.12.2023 ", "Date:2023-12-24", ""},
         {"Time", "14:05:09", "Date:1899-12-30 14:05:09", ""},
         {"DateTime", "24.12.2023 14:05:09", "Date:2023-12-24 14:05:09", ""},
@@ -102,6 +131,17 @@ TEST(ConvertValueTest, EachDataTypeReadsItsText) {
         const std::vector<std::string> expected =
             *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{};
         EXPECT_EQ(conversion.Logged, expected) << c.dataType << " '" << c.text << "'";
+    }
+}
+
+TEST(ConvertValueTest, CurrencyRoundsEveryHalfAwayFromZero) {
+    // "N.dddd5" lies exactly half-way: it rounds up to N.dddd + 0.0001, whatever a double makes of it.
+    for (int64_t tenThousandths = 0; tenThousandths < 5000; ++tenThousandths) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%04lld5", static_cast<long long>(tenThousandths / 10000),
+                      static_cast<long long>(tenThousandths % 10000));
+        ASSERT_EQ(ReadCurrency(text), tenThousandths + 1) << text;
+        ASSERT_EQ(ReadCurrency(std::string("-") + text), -(tenThousandths + 1)) << text;
     }
 }
 
