@@ -200,13 +200,18 @@ std::shared_ptr<const DateTimeLocale> BuildLocale(int32_t localeId) {
     auto locale = std::make_shared<DateTimeLocale>();
     locale->ShortDateFormat = PictureWriter().Write(info.ShortDatePattern);
     locale->LongDateFormat = PictureWriter().Write(info.LongDatePattern);
+    locale->LongDateFormatWithoutWeekday = WithoutWeekday(locale->LongDateFormat);
     locale->ShortTimeFormat = TimeFormat(info, false);
     locale->LongTimeFormat = TimeFormat(info, true);
     locale->DateSeparator = SingleByte(info.DateSeparator);
     locale->TimeSeparator = SingleByte(info.TimeSeparator);
+    if (locale->TimeSeparator == ".") locale->OtherTimeSeparator = ":";
     locale->AmDesignator = SingleByte(info.AmDesignator);
     locale->PmDesignator = SingleByte(info.PmDesignator);
     locale->ShortMonthNames = NameSpellings(info.ShortMonthNames, info.StandAloneShortMonthNames);
+    // Where September is "Sept" (British English and others), "Sep" is written as often.
+    std::vector<std::string>& september = locale->ShortMonthNames[8];
+    if (std::find(september.begin(), september.end(), "Sept") != september.end()) september.push_back("Sep");
     locale->LongMonthNames = NameSpellings(info.LongMonthNames, info.StandAloneLongMonthNames);
     locale->ShortDayNames = NameSpellings(info.ShortDayNames, info.ShortDayNames);
     locale->LongDayNames = NameSpellings(info.LongDayNames, info.LongDayNames);
@@ -214,6 +219,39 @@ std::shared_ptr<const DateTimeLocale> BuildLocale(int32_t localeId) {
 }
 
 }  // namespace
+
+std::string WithoutWeekday(std::string_view picture) {
+    // The weekday is a run of three or four "d" outside quotes.
+    size_t start = std::string_view::npos, end = 0;
+    char quote = 0;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const char c = picture[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == 'd') {
+            size_t run = 1;
+            while (i + run < picture.size() && picture[i + run] == 'd')
+                ++run;
+            if (run == 3 || run == 4) {
+                start = i;
+                end = i + run;
+                break;
+            }
+            i += run - 1;
+        }
+    }
+    if (start == std::string_view::npos) return std::string(picture);
+    if (start == 0) {
+        while (end < picture.size() && IsTemplateSeparator(picture[end]))
+            ++end;
+    } else {
+        while (start > 0 && IsTemplateSeparator(picture[start - 1]))
+            --start;
+    }
+    return std::string(picture.substr(0, start)) + std::string(picture.substr(end));
+}
 
 bool IsTemplateSeparator(char c) {
     static constexpr std::string_view kSeparators = "\t\n\r .,`~!@#$%^&*()_-=+\\|][}{?;";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace webrill::rules {
@@ -14,10 +15,15 @@ namespace webrill::rules {
 struct DateTimeLocale {
     std::string ShortDateFormat;
     std::string LongDateFormat;
+    // The long date format without its weekday name (and the separators that set it off), which
+    // many users leave out; the same as LongDateFormat when it has none.
+    std::string LongDateFormatWithoutWeekday;
     std::string ShortTimeFormat;
     std::string LongTimeFormat;
     std::string DateSeparator;
     std::string TimeSeparator;
+    // Where the locale separates the time with ".", users write ":" as well.
+    std::string OtherTimeSeparator;
     std::string AmDesignator;
     std::string PmDesignator;
     std::array<std::vector<std::string>, 12> ShortMonthNames, LongMonthNames;
@@ -27,6 +33,10 @@ struct DateTimeLocale {
 // The reader's data of a Windows locale identifier (English, United States, for one that is not
 // known), built once per thread and identifier: nothing of it is shared between threads.
 std::shared_ptr<const DateTimeLocale> DateTimeLocaleFor(int32_t localeId);
+
+// The picture without its weekday field ("ddd" or "dddd") and the separators between it and the
+// rest: those after it when it comes first, else those before it.
+std::string WithoutWeekday(std::string_view picture);
 
 // The thirty characters that stand for themselves in a template (the slash and the colon are not
 // among them: they stand for the locale's separators).

@@ -152,7 +152,7 @@ Token NextToken(std::string_view text, size_t& position) {
 
 // Replaces the tokens that stand for the locale's formats by those formats; the first character no
 // token reads ends the template.
-std::string ExpandTemplate(std::string_view upperTemplate, const DateTimeLocale& locale) {
+std::string ExpandTemplate(std::string_view upperTemplate, const DateTimeLocale& locale, bool withWeekday) {
     std::string expanded;
     size_t position = 0;
     for (;;) {
@@ -167,7 +167,7 @@ std::string ExpandTemplate(std::string_view upperTemplate, const DateTimeLocale&
                 expanded += locale.ShortDateFormat;
                 break;
             case TokenKind::DDDDDD:
-                expanded += locale.LongDateFormat;
+                expanded += withWeekday ? locale.LongDateFormat : locale.LongDateFormatWithoutWeekday;
                 break;
             case TokenKind::T:
                 expanded += locale.ShortTimeFormat;
@@ -222,6 +222,8 @@ class TemplateMatcher {
             case TokenKind::DateSeparator:
                 return Expect(locale_.DateSeparator);
             case TokenKind::TimeSeparator:
+                if (!locale_.OtherTimeSeparator.empty() && ContinuesWith(locale_.OtherTimeSeparator))
+                    return Expect(locale_.OtherTimeSeparator);
                 return Expect(locale_.TimeSeparator);
             case TokenKind::D:
             case TokenKind::DD:
@@ -396,23 +398,30 @@ std::optional<double> ParseDateTime(std::string_view dateTemplate, int32_t local
                                     bool useNowDate, bool useNowTime, const platform::TSystemTime& now,
                                     std::string& error) {
     const std::shared_ptr<const DateTimeLocale> locale = DateTimeLocaleFor(localeId);
-    platform::TSystemTime fields;
-    fields.Year = useNowDate ? now.Year : 1899;
-    fields.Month = useNowDate ? now.Month : 12;
-    fields.Day = useNowDate ? now.Day : 30;
+    platform::TSystemTime start;
+    start.Year = useNowDate ? now.Year : 1899;
+    start.Month = useNowDate ? now.Month : 12;
+    start.Day = useNowDate ? now.Day : 30;
     if (useNowTime) {
-        fields.Hour = now.Hour;
-        fields.Minute = now.Minute;
-        fields.Second = now.Second;
-        fields.Milliseconds = now.Milliseconds;
+        start.Hour = now.Hour;
+        start.Minute = now.Minute;
+        start.Second = now.Second;
+        start.Milliseconds = now.Milliseconds;
     }
     const std::string upperText = UpperCase(text);
-    const std::string expanded = UpperCase(ExpandTemplate(UpperCase(dateTemplate), *locale));
+    const std::string upperTemplate = UpperCase(dateTemplate);
+    const std::string expanded = UpperCase(ExpandTemplate(upperTemplate, *locale, true));
+    platform::TSystemTime fields = start;
     TemplateMatcher matcher(expanded, upperText, *locale, fields);
-    if (!matcher.Run()) {
-        error = matcher.Error();
-        return std::nullopt;
-    }
+    if (matcher.Run()) return EncodeDateTime(fields, error);
+    error = matcher.Error();
+    // The long date format is read without its weekday name too; a failure reports the full form.
+    const std::string withoutWeekday = UpperCase(ExpandTemplate(upperTemplate, *locale, false));
+    if (withoutWeekday == expanded) return std::nullopt;
+    fields = start;
+    TemplateMatcher second(withoutWeekday, upperText, *locale, fields);
+    if (!second.Run()) return std::nullopt;
+    error.clear();
     return EncodeDateTime(fields, error);
 }
 

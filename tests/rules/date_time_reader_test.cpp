@@ -1,5 +1,7 @@
 #include "rules/date_time_reader.h"
 
+#include "rules/date_time_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -148,6 +150,25 @@ TEST(DateTimeReaderTest, MonthNamesOfOtherLocales) {
         {1042, "T", "\xEC\x98\xA4\xED\x9B\x84 2:05", Ole(1899, 12, 30, 14, 5)},          // "오후 2:05"
         {1042, "T", "\xEC\x98\xA4\xEC\xA0\x84 12:05", Ole(1899, 12, 30, 0, 5)},          // "오전 12:05"
         {1028, "TT", "\xE4\xB8\x8B\xE5\x8D\x88 02:05:09", Ole(1899, 12, 30, 14, 5, 9)},  // "下午 02:05:09"
+        // Forms users write beside ICU's: "Sep" where September is "Sept", the long date without
+        // its weekday, ":" where the time is separated with ".".
+        {2057, "DD MMM YYYY", "05 Sept 2021", Ole(2021, 9, 5)},
+        {2057, "DD MMM YYYY", "05 Sep 2021", Ole(2021, 9, 5)},
+        {1033, "DDDDDD", "December 24, 2023", Ole(2023, 12, 24)},
+        {1031, "DDDDDD", "Sonntag, 24. Dezember 2023", Ole(2023, 12, 24)},
+        {1031, "DDDDDD", "24. Dezember 2023", Ole(2023, 12, 24)},
+        {1036, "DDDDDD",
+         "dimanche 24 d\xE9"
+         "cembre 2023",
+         Ole(2023, 12, 24)},
+        {1036, "DDDDDD",
+         "24 d\xE9"
+         "cembre 2023",
+         Ole(2023, 12, 24)},
+        {1035, "TT", "14.05.09", Ole(1899, 12, 30, 14, 5, 9)},
+        {1035, "TT", "14:05:09", Ole(1899, 12, 30, 14, 5, 9)},
+        {1030, "T", "14.05", Ole(1899, 12, 30, 14, 5)},
+        {1030, "T", "14:05", Ole(1899, 12, 30, 14, 5)},
         {99999, "DD MMMM YYYY", "05 March 2021", Ole(2021, 3, 5)},  // unknown: English (United States)
         {0, "DD MMMM YYYY", "05 March 2021", Ole(2021, 3, 5)},
     };
@@ -157,6 +178,27 @@ TEST(DateTimeReaderTest, MonthNamesOfOtherLocales) {
             << ErrorOf(c.dateTemplate, c.text, c.localeId);
     }
     EXPECT_EQ(ErrorOf("DD MMMM YYYY", "05 March 2021", 1031), "On format:  YYYY string: MARCH 2021");
+    // Only those forms: no "." where the locale separates the time with ":", and a weekday is read
+    // with the separators that follow it or not at all.
+    EXPECT_EQ(ErrorOf("TT", "14.05.09", 1033), "On format: NN:SS AMPM string: .05.09");
+    EXPECT_EQ(ErrorOf("DDDDDD", "Sunday December 24, 2023"),
+              "On format:  MMMM D, YYYY string:  DECEMBER 24, 2023");  // the error of the full form
+}
+
+TEST(DateTimeReaderTest, TheLongDateFormatWithoutItsWeekday) {
+    const struct {
+        const char* picture;
+        const char* without;
+    } cases[] = {
+        {"dddd, MMMM d, yyyy", "MMMM d, yyyy"},
+        {"ddd d MMM yyyy", "d MMM yyyy"},
+        {"yyyy\"\xEB\x85\x84\" MMMM d\"\xEC\x9D\xBC\" dddd", "yyyy\"\xEB\x85\x84\" MMMM d\"\xEC\x9D\xBC\""},
+        {"d. MMMM yyyy", "d. MMMM yyyy"},
+        {"dd.MM.yyyy", "dd.MM.yyyy"},
+        {"\"dddd\" d MMMM", "\"dddd\" d MMMM"},  // quoted: no field
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutWeekday(c.picture), c.without) << c.picture;
 }
 
 TEST(DateTimeReaderTest, ThreadsReadWithTheirOwnLocales) {
