@@ -69,7 +69,8 @@ typedef uint8_t TModuleOptions; /* bit n stands for the option of value n */
 
 /* ---- Window messages sent to the host's message window ---- */
 #define WR_MSG_LOG_WAITING 1809 /* log lines wait in the queue: call GetLogEx */
-#define WR_MSG_DATA_READY 1810  /* rows wait: call GetData with lParam in DataSourceId */
+#define WR_MSG_DATA_READY 1810  /* rows wait: call GetData with lParam in DataSourceId (a handle:
+                                   the notification's address on i386, 0x80000000 and up on x86-64) */
 #define WR_WM_COPYDATA 0x4A     /* log text delivered at once */
 #define WR_COPYDATA_LOG_BATCH 1 /* queued lines, each followed by CR LF */
 #define WR_COPYDATA_LOG_LINE 2  /* one line */
@@ -206,7 +207,8 @@ typedef struct TPluginCallRec {
     uint8_t ReleaseFlag; /* WR_RELEASE_FLAG destroys the instance */
     uint32_t InstanceId; /* chosen by the host; 0 is never valid */
     uint32_t HostContext;
-    uint32_t DataSourceId; /* in GetData also a data-ready notification handle */
+    uint32_t DataSourceId; /* in GetData also a data-ready notification handle; hosts number
+                              their data sources below 0x80000000, where no handle lies */
     uint32_t ClientId;
     TModuleTypes ModuleTypes;
     TzunParamsList* Params;

@@ -41,13 +41,19 @@ struct TAsyncNotification {
     uint32_t MessageId = WR_MSG_DATA_READY;
     uint32_t DataSourceId = 0;
     uint32_t ClientId = 0;
-    uint32_t Handle = 0;  // the notification's address on i386, a unique live token on x86-64
+    uint32_t Handle = 0;  // the notification's address on i386, a NotificationToken on x86-64
 };
 
 struct TRect {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
     bool operator==(const TRect&) const = default;
 };
+
+// The handle of the notification numbered sequence where addresses do not fit 32 bits: 0x80000000
+// and up, wrapping within that range, so that it is never 0 and never a data source id.
+constexpr uint32_t NotificationToken(uint32_t sequence) {
+    return 0x80000000u | (sequence & 0x7FFFFFFFu);
+}
 
 // Log levels.
 inline constexpr int kLogError = 0;

@@ -16,14 +16,11 @@ uint32_t NewNotificationHandle(const TAsyncNotification* notification) {
 #if defined(__i386__)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(notification));
 #else
-    // Addresses do not fit the 32-bit field here: a counter that skips 0 stands for them.
+    // Addresses do not fit the 32-bit field here: a sequence stands for them, kept above the data
+    // source ids hosts use.
     (void)notification;
-    static std::atomic<uint32_t> next{0};
-    uint32_t token;
-    do
-        token = ++next;
-    while (token == 0);
-    return token;
+    static std::atomic<uint32_t> sequence{0};
+    return NotificationToken(sequence.fetch_add(1, std::memory_order_relaxed));
 #endif
 }
 

@@ -214,6 +214,37 @@ TEST_F(ExchangeTest, GetDataTakesTheIdsOfALiveNotificationOnce) {
     EXPECT_EQ(+call->DataSourceId, handle);  // consumed
 }
 
+TEST_F(ExchangeTest, ADataSourceIdNeverTakesANotification) {
+    plugin->OnGetData = [](module::TzunPlugin&, TPluginCallRec&, int32_t&) {};
+    for (uint32_t i = 0; i < 20; ++i)
+        plugin->NotifyDataReady(7, 100 + i);
+    const auto messages = window.WaitFor(20);
+    ASSERT_EQ(messages.size(), 20u);
+#if !defined(__i386__)
+    for (const auto& message : messages)
+        EXPECT_GE(message.LParam, 0x80000000u);
+#endif
+    CallRecord call(1);
+    call->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    for (uint32_t dataSourceId = 1; dataSourceId <= 1000; ++dataSourceId) {
+        call->DataSourceId = dataSourceId;
+        call->ClientId = 5;
+        GetData(call.Ptr());
+        ASSERT_EQ(+call->ClientId, 5u) << "data source " << dataSourceId << " took a notification";
+    }
+    call->DataSourceId = static_cast<uint32_t>(messages[19].LParam);
+    GetData(call.Ptr());
+    EXPECT_EQ(+call->ClientId, 119u);  // all of them still there
+}
+
+TEST(NotificationTokenTest, StaysAboveTheDataSourceIdsAndWrapsWithinItsRange) {
+    EXPECT_EQ(module::NotificationToken(0), 0x80000000u);
+    EXPECT_EQ(module::NotificationToken(1), 0x80000001u);
+    EXPECT_EQ(module::NotificationToken(0x7FFFFFFFu), 0xFFFFFFFFu);
+    EXPECT_EQ(module::NotificationToken(0x80000000u), 0x80000000u);  // the sequence wrapped
+    EXPECT_EQ(module::NotificationToken(0xFFFFFFFFu), 0xFFFFFFFFu);
+}
+
 TEST_F(ExchangeTest, ConsumingANotificationTrimsTheOldestBeyondFifty) {
     plugin->OnGetData = [](module::TzunPlugin&, TPluginCallRec&, int32_t&) {};
     for (uint32_t i = 0; i < 60; ++i)
