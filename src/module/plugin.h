@@ -220,6 +220,7 @@ class TzunPlugin {
   private:
     int32_t Dispatch(const std::string& command, TPluginCallRec& rec);
     void Load(TPluginCallRec& rec);
+    void LoadFirst(TPluginCallRec& rec);
     void Unload(TPluginCallRec& rec);
     int32_t SetState(TPluginCallRec& rec);
     void SettingsNow(TPluginCallRec& rec, bool load);

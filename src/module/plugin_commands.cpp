@@ -149,6 +149,15 @@ int32_t TzunPlugin::Dispatch(const std::string& command, TPluginCallRec& rec) {
 
 void TzunPlugin::Load(TPluginCallRec& rec) {
     if (++LoadCount > 1) return;
+    try {
+        LoadFirst(rec);
+    } catch (...) {
+        --LoadCount;  // a LOAD that failed loaded nothing: the next one is the first again
+        throw;
+    }
+}
+
+void TzunPlugin::LoadFirst(TPluginCallRec& rec) {
     DialogShown = false;
     HostContext = rec.HostContext;
     RegistryPath = ReadTextParam(rec.Params, "RegistryPath").value_or("");

@@ -95,10 +95,17 @@ TEST_F(CommandsTest, TheHostModuleIsFoundByHandleOrByName) {
     }
 }
 
-TEST_F(CommandsTest, ABadHandleFailsTheLoad) {
-    CallRecord call(1);
-    call.Text("HANDLE", "not a number");
-    EXPECT_EQ(RunCommand(call, "LOAD"), -3);
+TEST_F(CommandsTest, ALoadThatFailsDoesNotCount) {
+    CountLoads();
+    CallRecord bad(1);
+    bad.Text("HANDLE", "not a number");
+    EXPECT_EQ(RunCommand(bad, "LOAD"), -3);
+    EXPECT_EQ(plugin->LoadCount, 0);
+    EXPECT_EQ(Run("LOAD"), 0);  // the corrected LOAD loads
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(Run("UNLOAD"), 0);  // and one UNLOAD ends it
+    EXPECT_EQ(unloads, 1);
+    EXPECT_TRUE(plugin->Unloaded);
 }
 
 TEST_F(CommandsTest, CommandNamesMatchWithCase) {
