@@ -243,6 +243,7 @@ int32_t ParamsList::FindIndex(std::string_view name, int32_t from, int32_t to) c
     const int32_t last = (to >= 0 && to < list_->Count) ? to : list_->Count - 1;
     for (int32_t i = first; i <= last; ++i) {
         const TzunParamsListItem* item = list_->Items[i];
+        if (item == nullptr) continue;  // a host's list may hold an empty slot
         if (EqualsAsciiLowered(TextView(item->LowerName), name)) return i;
         if (to == kToEndOfRow && TextView(item->Name) == kRowSeparator) return -1;
     }
@@ -343,7 +344,7 @@ TzunParamsListItem* ParamsList::AddRowSeparator() {
 bool ParamsList::AppendRow(const TzunParamsList* source) {
     if (!AppendFrom(source)) return false;
     const TzunParamsListItem* last = source->Items[source->Count - 1];
-    if (TextView(last->Name) != kRowSeparator) AddRowSeparator();
+    if (last == nullptr || TextView(last->Name) != kRowSeparator) AddRowSeparator();
     return true;
 }
 

@@ -48,8 +48,9 @@ int32_t TzunPlugin::ProcessDataCall(TPluginCallRec& rec) {
         } else {
             if (exporting && rec.DataType == WR_DATA_LIST) {
                 auto* rows = static_cast<TzunParamsList*>(rec.Data);
+                const TzunParamsListItem* last = rows->Count > 0 ? rows->Items[rows->Count - 1] : nullptr;
                 if (abi::IsRowsList(rows) && rows->Count > 0 &&
-                    abi::ItemName(*rows->Items[rows->Count - 1]) != abi::kRowSeparator) {
+                    (last == nullptr || abi::ItemName(*last) != abi::kRowSeparator)) {
                     abi::ParamsList(rows).AddRowSeparator();
                 }
             }

@@ -108,6 +108,18 @@ TEST_F(CommandsTest, ALoadThatFailsDoesNotCount) {
     EXPECT_TRUE(plugin->Unloaded);
 }
 
+TEST_F(CommandsTest, EmptySlotsInTheHostsListAreSkipped) {
+    CallRecord call(1);
+    call.Text("first", "x").Text("INI-FILE", "settings.ini").Null("RESULT");
+    TzunParamsListItem* taken = call.Params().Items(0);
+    call.Params().SetItem(0, nullptr);  // hosts may leave a slot empty
+    taken->Class->Destroy(taken);
+    EXPECT_EQ(RunCommand(call, "LOAD"), 0);
+    EXPECT_EQ(plugin->CurrentIniFile, "settings.ini");  // found past the empty slot
+    EXPECT_EQ(RunCommand(call, "ITEMS"), 0);
+    EXPECT_EQ(RunCommand(call, "UNLOAD"), 0);
+}
+
 TEST_F(CommandsTest, CommandNamesMatchWithCase) {
     EXPECT_EQ(Run("load"), -2);
     std::string seen;
