@@ -28,7 +28,7 @@ void LoadForQuery(const HostOptions& options, PluginInstance& instance) {
     instance.SetInt("HANDLE", 1);
     instance.SetText("ApplicationName", "webrill-host");
     if (options.RegistryPath.empty()) {
-        instance.SetText("INI-FILE", options.IniFile);
+        instance.SetPath("INI-FILE", options.IniFile);
     } else {
         instance.SetText("RegistryPath", options.RegistryPath);
     }

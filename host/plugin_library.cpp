@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include "abi/utf8.h"
+#include "abi/variant.h"
+
 namespace webrill::host {
 
 namespace {
@@ -50,6 +53,10 @@ PluginInstance::PluginInstance(const PluginExports& exports, uint32_t instanceId
 
 void PluginInstance::SetText(const char* name, const std::string& value) {
     Params().SetValue(name, abi::Variant::Adopt(abi::VarOleText(value)).Raw(), true);
+}
+
+void PluginInstance::SetPath(const char* name, const std::string& path) {
+    Params().SetValue(name, abi::Variant::Adopt(abi::VarOleText(abi::Utf16FromUtf8(path))).Raw(), true);
 }
 
 void PluginInstance::SetInt(const char* name, int32_t value) {

@@ -53,6 +53,8 @@ class PluginInstance {
     const PluginExports& Exports() const { return exports_; }
     abi::ParamsList Params() { return params_.View(); }
     void SetText(const char* name, const std::string& value);
+    // A file name of this system (UTF-8 bytes) as the UTF-16 text the contract carries.
+    void SetPath(const char* name, const std::string& path);
     void SetInt(const char* name, int32_t value);
 
     // ExecutePluginCommand with "COMMAND" set; the record keeps what the plug-in answered.

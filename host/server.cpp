@@ -96,7 +96,7 @@ void Server::LoadInstance(Worker& worker, const std::string& dataSources) {
     if (!options_.RegistryPath.empty()) {
         instance.SetText("RegistryPath", options_.RegistryPath);
     } else {
-        instance.SetText("INI-FILE", options_.IniFile);
+        instance.SetPath("INI-FILE", options_.IniFile);
     }
     instance.SetInt("MessagesProcessorHandle", window_->Handle());
     if (!options_.Language.empty()) instance.SetText("LANGUAGE", options_.Language);

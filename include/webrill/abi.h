@@ -102,7 +102,10 @@ typedef char* TzunText;
 #define WR_TEXT_CONSTANT_REFS (-1)
 
 /* OLE string: a pointer to the first UTF-16LE code unit; the uint32 length in bytes lies 4 bytes
- * before it and two zero bytes follow the last unit. The allocated block starts at the length. */
+ * before it and two zero bytes follow the last unit. The allocated block starts at the length.
+ * A file name a host passes (INI-FILE, ApplicationName) is such UTF-16 text: on this platform the
+ * plug-in makes it UTF-8, the file system's encoding (a byte that is no UTF-8 travels as U+DC00 plus
+ * the byte); on Windows the wide-character file functions take it as it is. */
 typedef uint16_t* TOleString;
 
 /* ---- Variants (16 bytes on both widths) ---- */

@@ -137,6 +137,12 @@ TVariant VarOleText(std::string_view text) {
     return v;
 }
 
+TVariant VarOleText(std::u16string_view text) {
+    TVariant v = VarOfType(WR_VT_BSTR);
+    v.Value.OleString = NewOleString(text);
+    return v;
+}
+
 TVariant VarPrivateText(std::string_view text) {
     TVariant v = VarOfType(WR_VT_PRIVATE_STRING);
     v.Value.PrivateString = NewText(text);

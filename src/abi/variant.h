@@ -56,6 +56,8 @@ inline TVariant VarCurrency(int64_t tenThousandths) {
     return value;
 }
 TVariant VarOleText(std::string_view text);
+// An OLE string of UTF-16 text as it stands.
+TVariant VarOleText(std::u16string_view text);
 TVariant VarPrivateText(std::string_view text);
 
 inline bool VarIsEmptyOrNull(const TVariant& value) {

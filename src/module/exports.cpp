@@ -170,7 +170,7 @@ void WEBRILL_STDCALL ShowOptionsDialog(TPluginCallRec* rec) {
             std::lock_guard commands(instance->CommandLock);
             if (rec->Params != nullptr) {
                 instance->CurrentIniFile =
-                    webrill::module::ReadTextParam(rec->Params, "INI-FILE").value_or("");
+                    webrill::module::ReadPathParam(rec->Params, "INI-FILE").value_or("");
                 if (auto language = webrill::module::ReadTextParam(rec->Params, "LANGUAGE")) {
                     instance->Language = *language;
                 }

@@ -166,10 +166,10 @@ void TzunPlugin::LoadFirst(TPluginCallRec& rec) {
         platform::ReleaseModule(HostModule);
         HostModule = platform::MainProgramModule();
     }
-    ApplicationName = ReadTextParam(rec.Params, "ApplicationName").value_or("");
+    ApplicationName = ReadPathParam(rec.Params, "ApplicationName").value_or("");
     if (HostModule == nullptr && !ApplicationName.empty())
         HostModule = platform::FindLoadedModule(ApplicationName);
-    CurrentIniFile = ReadTextParam(rec.Params, "INI-FILE").value_or("");
+    CurrentIniFile = ReadPathParam(rec.Params, "INI-FILE").value_or("");
     {
         std::lock_guard processing(ProcessingLock);
         if (OutputRows == nullptr) OutputRows = abi::NewRowsParamsList();
@@ -202,7 +202,7 @@ void TzunPlugin::Unload(TPluginCallRec& rec) {
     Unloaded = true;
     for (auto& state : ModuleStates)
         state = false;
-    const std::string iniFile = ReadTextParam(rec.Params, "INI-FILE").value_or("");
+    const std::string iniFile = ReadPathParam(rec.Params, "INI-FILE").value_or("");
     if (iniFile != CurrentIniFile) {
         CurrentIniFile = iniFile;
         if (OnSaveSettingsNow) Dropping([&] { OnSaveSettingsNow(*this); });
@@ -256,7 +256,7 @@ void TzunPlugin::SettingsNow(TPluginCallRec& rec, bool load) {
         const std::string& kept;
         ~Restore() { plugin.CurrentIniFile = kept; }
     } restore{*this, kept};
-    CurrentIniFile = ReadTextParam(rec.Params, "INI-FILE").value_or("");
+    CurrentIniFile = ReadPathParam(rec.Params, "INI-FILE").value_or("");
     if (load) {
         if (OnLoadSettingsNow) OnLoadSettingsNow(*this);
         CurrentIniFile = kept;

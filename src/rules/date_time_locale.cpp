@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "abi/cp1252.h"
+#include "abi/utf8.h"
 #include "platform/locale_info.h"
 
 namespace webrill::rules {
@@ -12,32 +13,6 @@ namespace webrill::rules {
 namespace {
 
 constexpr size_t kCachedLocalesPerThread = 32;
-
-std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // The text in the platform's code page; false when the code page cannot hold every character.
 bool Cp1252(std::u16string_view text, std::string& out) {
@@ -55,7 +30,7 @@ std::vector<std::string> SingleByteForms(std::u16string_view text) {
     std::vector<std::string> forms;
     std::string codePage;
     if (Cp1252(text, codePage)) forms.push_back(codePage);
-    std::string utf8 = Utf8(text);
+    std::string utf8 = abi::Utf8FromUtf16(text);
     if (forms.empty() || utf8 != forms.front()) forms.push_back(std::move(utf8));
     return forms;
 }

@@ -191,6 +191,36 @@ TEST_F(PluginLibraryTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
     close(window[1]);
 }
 
+TEST_F(PluginLibraryTest, AFileNameFromTheHostIsUnicodeText) {
+    auto execute = Export<TExecutePluginCommand>("ExecutePluginCommand");
+    ASSERT_FALSE(HasFailure());
+    char temp[] = "/tmp/webrill-library-XXXXXX";
+    ASSERT_NE(mkdtemp(temp), nullptr);
+    // A folder named in UTF-8, as file names are here, given by the host as UTF-16.
+    const std::string folder = std::string(temp) + "/d\xC3\xA4-\xE6\x97\xA5";  // "dä-日"
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/webrill.ini")
+        << "[Common]\nParser config=Temperature|temp|2|Float||||||||%0D%0A\n";
+    Commands host(execute, 12, 1);
+    const std::u16string path =
+        std::u16string(temp, temp + std::strlen(temp)) + u"/d\u00E4-\u65E5/webrill.ini";
+    ParamsList(host.params.Raw())
+        .SetValue("INI-FILE", webrill::abi::Variant::Adopt(webrill::abi::VarOleText(path)).Raw(), true);
+    ASSERT_EQ(host.Run("LOAD"), 0);
+    host.rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);  // the parser declares its items
+    SetText(host.params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port 8080;Port 8080 on 127.0.0.1");
+    ParamsList(host.params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
+    ASSERT_EQ(host.Run("SET-STATE"), 0);
+    ParamsList(host.params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
+    ASSERT_EQ(host.Run("ITEMS"), 0);
+    const std::string items = webrill::abi::VarToText(ParamsList(host.params.Raw()).GetValue("RESULT").Raw());
+    EXPECT_NE(items.find("|temp|"), std::string::npos) << "the settings file was not read: " << items;
+    EXPECT_EQ(host.Run("UNLOAD"), 0);
+    host.rec.ReleaseFlag = WR_RELEASE_FLAG;
+    host.Run("UNLOAD");
+    std::filesystem::remove_all(temp);
+}
+
 // The log lines a message window received so far (WM_COPYDATA datagrams).
 std::vector<std::string> ReceivedLogLines(int window) {
     std::vector<std::string> lines;

@@ -132,6 +132,13 @@ TEST_F(HostE2ETest, RequestsUpToTheSizeLimitAndStrayPercentSignsGiveTheirRows) {
     EXPECT_TRUE(Has(rows[3], "\"discount\":\"50%\"")) << rows[3];
 }
 
+TEST_F(HostE2ETest, ASettingsFileInAFolderOfAnyNameIsRead) {
+    HostProcess host(folder / "d\xC3\xA4 \xE6\x97\xA5",
+                     {{"Response type", "3"}, {"HTML text", "from the file"}});
+    EXPECT_EQ(Exchange(host.Port(), {"GET / HTTP/1.1\r\n\r\n"}),
+              ClosedAfter(Response("200 OK", "text/plain", "from the file\r\n")));
+}
+
 TEST_F(HostE2ETest, SlowWritesChunkedUploadsAndContinue) {
     HostProcess host(folder, {{"Response type", "3"}});
     const std::string ok = Response("200 OK", "text/plain", "OK\r\n");

@@ -64,8 +64,9 @@ HostProcess::HostProcess(const std::filesystem::path& folder,
         ini << name << "=" << value << "\n";
     ini.close();
     if (arguments.empty()) arguments = {"--listen", "127.0.0.1:0"};
-    for (const char* fixed : {"--ini", "webrill.ini", "--db", "rows.sqlite", "--threads", "2", "--quiet"})
-        arguments.push_back(fixed);
+    // The settings file by its whole path: the plug-in gets the folder's name, whatever its letters.
+    arguments.insert(arguments.end(), {"--ini", (folder_ / "webrill.ini").string(), "--db", "rows.sqlite",
+                                       "--threads", "2", "--quiet"});
     const auto listens =
         static_cast<size_t>(std::count(arguments.begin(), arguments.end(), std::string("--listen")));
     const int out = open((folder_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
