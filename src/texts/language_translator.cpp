@@ -9,6 +9,7 @@
 
 #include "abi/cp1252.h"
 #include "abi/integer_text.h"
+#include "abi/utf8.h"
 #include "platform/tick_count.h"
 #include "texts/text_resources.h"
 
@@ -88,23 +89,16 @@ std::string WithoutAmpersands(std::string text) {
     return text;
 }
 
-// UTF-8 to the single-byte code page; characters it cannot hold become "?".
+// UTF-8 to the single-byte code page; characters it cannot hold, and bytes that are no UTF-8,
+// become "?".
 std::string FromUtf8(const std::string& text) {
+    const std::u16string wide = abi::Utf16FromUtf8(text);
     std::string narrow;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
-            narrow += '?';
-            ++i;
-            continue;
-        }
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        uint8_t byte;
-        narrow += abi::UnicodeToCp1252(code, byte) ? static_cast<char>(byte) : '?';
-        i += static_cast<size_t>(extra) + 1;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
+        if (pair) ++i;  // a character beyond the code page
+        uint8_t byte = 0;
+        narrow += !pair && abi::UnicodeToCp1252(wide[i], byte) ? static_cast<char>(byte) : '?';
     }
     return narrow;
 }
