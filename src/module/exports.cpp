@@ -54,17 +54,20 @@ bool CopyToHostBuffer(TPluginCallRec& rec, const std::string& text) {
     return true;
 }
 
+// Without the registry's lock: waiting for a sibling's command lock (an open dialog holds it) must
+// not hold up every export of every instance.
 void ReloadSiblings(const TzunPlugin& shown) {
     webrill::module::InstanceRegistry* registry = webrill::module::Registry();
     if (registry == nullptr) return;
-    registry->ForEach([&](TzunPlugin& other) {
-        if (&other == &shown || other.RegistryPath != shown.RegistryPath || !other.OnLoadSettingsNow) return;
+    for (const std::shared_ptr<TzunPlugin>& other : registry->Snapshot()) {
+        if (other.get() == &shown || other->RegistryPath != shown.RegistryPath || !other->OnLoadSettingsNow)
+            continue;
         try {
-            std::lock_guard commands(other.CommandLock);
-            other.OnLoadSettingsNow(other);
+            std::lock_guard commands(other->CommandLock);
+            other->OnLoadSettingsNow(*other);
         } catch (...) {
         }
-    });
+    }
 }
 
 }  // namespace

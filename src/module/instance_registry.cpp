@@ -67,10 +67,9 @@ std::shared_ptr<TzunPlugin> InstanceRegistry::Lookup(const TPluginCallRec& rec) 
     return made;
 }
 
-void InstanceRegistry::ForEach(const std::function<void(TzunPlugin&)>& fn) {
+std::vector<std::shared_ptr<TzunPlugin>> InstanceRegistry::Snapshot() {
     std::shared_lock reading(lock_);
-    for (const auto& instance : instances_)
-        fn(*instance);
+    return instances_;
 }
 
 void InstanceRegistry::DestroyAll() {

@@ -25,8 +25,9 @@ class InstanceRegistry {
     // Null when there is none: id 0, released, unknown id with the release flag, or an
     // exception from the constructor.
     std::shared_ptr<TzunPlugin> Lookup(const TPluginCallRec& rec);
-    // Calls fn for every instance under the read lock.
-    void ForEach(const std::function<void(TzunPlugin&)>& fn);
+    // The live instances at this moment, for work that must not hold the registry's lock (a call
+    // into an instance may wait on that instance's own locks).
+    std::vector<std::shared_ptr<TzunPlugin>> Snapshot();
     void DestroyAll();
     size_t Count();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/instance_registry.h"
+#include "support/finishes_in_time.h"
 #include "support/test_host.h"
 #include "support/test_plugin.h"
 
@@ -238,6 +239,31 @@ TEST_F(ExportsTest, AnAcceptedDialogReloadsTheInstancesThatShareItsSettings) {
     EXPECT_EQ(siblingReloads, 1);
     EXPECT_EQ(strangerReloads, 0);
     EXPECT_EQ(shownReloads, 0);
+}
+
+TEST_F(ExportsTest, AReloadWaitingForABusySiblingHoldsUpNoOtherInstance) {
+    auto shown = Instance(95);
+    auto first = Instance(96);  // reloaded before the busy one: tells that the reload has begun
+    auto busy = Instance(97);
+    shown->RegistryPath = first->RegistryPath = busy->RegistryPath = "Software\\Webrill";
+    shown->OnShowOptionsDialog = [](module::TzunPlugin&, TPluginCallRec&, bool& success) { success = true; };
+    std::atomic<bool> reloading{false};
+    first->OnLoadSettingsNow = [&](module::TzunPlugin&) { reloading = true; };
+    busy->OnLoadSettingsNow = [](module::TzunPlugin&) {};
+    std::unique_lock openDialog(busy->CommandLock);  // the busy sibling shows its dialog
+    std::thread accepting([] {
+        CallRecord call(95);
+        ShowOptionsDialog(call.Ptr());
+    });
+    while (!reloading)
+        std::this_thread::yield();
+    // The reload now waits for the busy sibling; a new instance is made all the same.
+    EXPECT_TRUE(FinishesWithin(std::chrono::seconds(5), [] {
+        CallRecord call(98);
+        RunCommand(call, "PING");
+    }));
+    openDialog.unlock();
+    accepting.join();
 }
 
 TEST_F(ExportsTest, CommandsNeedALiveListAndACommand) {
