@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include "abi/utf8.h"
 #include "abi/variant.h"
 
@@ -41,7 +43,33 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     Resolve(handle, "ProcessData", e.ProcessData, error);
     Resolve(handle, "MultiThreadSupport", e.MultiThreadSupport, error);
     if (!error.empty()) return nullptr;
+    if (const uint32_t version = e.GetPluginIntfVersion(); version != WR_INTERFACE_VERSION) {
+        error = "the plug-in has interface version " + std::to_string(version) + ", webrill-host needs " +
+                std::to_string(WR_INTERFACE_VERSION);
+        return nullptr;
+    }
     return library;
+}
+
+std::string ReadLogText(const PluginExports& exports, uint32_t instanceId) {
+    abi::OwnedParamsList params;
+    std::string buffer(kLogBufferBytes, '\0');
+    // A queue larger than the buffer is left where it is, with the size it needs in ResultValue;
+    // it may grow again before the next call, hence a few tries.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        TPluginCallRec rec{};
+        rec.RecSize = sizeof rec;
+        rec.InstanceId = instanceId;
+        rec.Params = params.Raw();
+        rec.Data = buffer.data();
+        rec.DataSize = static_cast<int32_t>(buffer.size());
+        const int32_t size = exports.GetLogEx(&rec);
+        if (size > 0) return buffer.substr(0, std::min(buffer.size(), static_cast<size_t>(size)));
+        const auto needed = static_cast<size_t>(rec.ResultValue);
+        if (rec.ResultValue <= 0 || needed <= buffer.size() || needed > kLargestLogBytes) return {};
+        buffer.assign(needed, '\0');
+    }
+    return {};
 }
 
 PluginLibrary::~PluginLibrary() {

@@ -28,7 +28,8 @@ struct PluginExports {
 // A loaded plug-in library; unloaded with the object.
 class PluginLibrary {
   public:
-    // Nothing, with the reason in error, when the file cannot be loaded or lacks an export.
+    // Nothing, with the reason in error, when the file cannot be loaded, lacks an export or has
+    // another interface version than this host's.
     static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string& error);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
@@ -41,6 +42,12 @@ class PluginLibrary {
     void* handle_;
     PluginExports exports_;
 };
+
+// What the log queue of an instance holds (GetLogEx), in a buffer of kLogBufferBytes or of the
+// size the plug-in asks for (up to kLargestLogBytes); empty when there is nothing.
+inline constexpr size_t kLogBufferBytes = 1 << 16;
+inline constexpr size_t kLargestLogBytes = 64u << 20;
+std::string ReadLogText(const PluginExports& exports, uint32_t instanceId);
 
 // One instance of the plug-in: its id, the host context it is told at LOAD, and a call record
 // with a parameter list of its own. Not for use by two threads at once.

@@ -13,7 +13,6 @@ namespace {
 
 constexpr auto kDrainTime = std::chrono::seconds(1);  // open requests may finish this long at shutdown
 constexpr auto kDrainPoll = std::chrono::milliseconds(10);
-constexpr size_t kLogBufferBytes = 1 << 16;
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 std::atomic<Server*> gActiveServer{nullptr};
@@ -226,16 +225,7 @@ void Server::OnWindowMessage(const HostWindow::Message& message) {
         PrintLogText(message.Bytes);
     } else if (message.Msg == WR_MSG_LOG_WAITING) {
         // The log queue has a lock of its own: reading it here does not disturb the worker.
-        abi::OwnedParamsList params;
-        TPluginCallRec rec{};
-        rec.RecSize = sizeof rec;
-        rec.InstanceId = worker->Instance.InstanceId();
-        rec.Params = params.Raw();
-        std::string buffer(kLogBufferBytes, '\0');
-        rec.Data = buffer.data();
-        rec.DataSize = static_cast<int32_t>(buffer.size());
-        const int32_t size = exports_.GetLogEx(&rec);
-        if (size > 0) PrintLogText(buffer.substr(0, static_cast<size_t>(size)));
+        PrintLogText(ReadLogText(exports_, worker->Instance.InstanceId()));
     }
 }
 

@@ -263,6 +263,7 @@ TEST_F(HostE2ETest, CommandLineMistakesGiveOneLineAndStatusTwo) {
         {{"--db", "/no/such/folder/rows.sqlite"},
          "--db /no/such/folder/rows.sqlite: its folder does not exist"},
         {{"--plugin", "/no/such/webrill.so"}, "--plugin /no/such/webrill.so: no such file"},
+        {{"--plugin", WEBRILL_VERSION5_STUB}, "the plug-in has interface version 5, webrill-host needs 4"},
         {{"--bogus"}, "--bogus"},
     };
     for (const auto& c : cases) {
