@@ -130,34 +130,25 @@ TEST_F(ExchangeTest, ExportingWithoutDataLogsNoDataAndSkipsTheHandler) {
 
 TEST_F(ExchangeTest, ExportingARowsListClosesItsLastRow) {
     plugin->OnProcessData = [](module::TzunPlugin&, TPluginCallRec&, int32_t& result) { result = 0; };
-    abi::OwnedParamsList rows(abi::NewRowsParamsList());
-    rows.View().Add("A", abi::VarInt32(1));
-    CallRecord call(1);
-    call->ModuleTypes = WR_MODULE_BIT(mttDataExport);
-    call->DataType = WR_DATA_LIST;
-    call->Data = rows.Raw();
-    EXPECT_EQ(ProcessData(call.Ptr()), 0);
-    EXPECT_EQ(rows.View().Count(), 2);
-    EXPECT_EQ(abi::ItemName(*rows.View().Items(1)), "$NEW_ROW$");
-    window.WaitFor(1);
-    ASSERT_FALSE(CopyData().empty());
-    EXPECT_EQ(CopyData().back().Bytes, "\x03Webrill. Data have been processed successfully");
-}
-
-TEST_F(ExchangeTest, AnEmptyLastSlotOfAnExportedListIsClosedLikeAnyRow) {
-    plugin->OnProcessData = [](module::TzunPlugin&, TPluginCallRec&, int32_t& result) { result = 0; };
-    abi::OwnedParamsList rows(abi::NewRowsParamsList());
-    rows.View().Add("A", abi::VarInt32(1));
-    TzunParamsListItem* taken = rows.View().Items(0);
-    rows.View().SetItem(0, nullptr);  // hosts may leave a slot empty
-    taken->Class->Destroy(taken);
-    CallRecord call(1);
-    call->ModuleTypes = WR_MODULE_BIT(mttDataExport);
-    call->DataType = WR_DATA_LIST;
-    call->Data = rows.Raw();
-    EXPECT_EQ(ProcessData(call.Ptr()), 0);
-    ASSERT_EQ(rows.View().Count(), 2);
-    EXPECT_EQ(abi::ItemName(*rows.View().Items(1)), "$NEW_ROW$");
+    for (const bool emptySlot : {false, true}) {  // hosts may leave a slot empty
+        abi::OwnedParamsList rows(abi::NewRowsParamsList());
+        rows.View().Add("A", abi::VarInt32(1));
+        if (emptySlot) {
+            TzunParamsListItem* taken = rows.View().Items(0);
+            rows.View().SetItem(0, nullptr);
+            taken->Class->Destroy(taken);
+        }
+        CallRecord call(1);
+        call->ModuleTypes = WR_MODULE_BIT(mttDataExport);
+        call->DataType = WR_DATA_LIST;
+        call->Data = rows.Raw();
+        EXPECT_EQ(ProcessData(call.Ptr()), 0);
+        ASSERT_EQ(rows.View().Count(), 2);
+        EXPECT_EQ(abi::ItemName(*rows.View().Items(1)), "$NEW_ROW$");
+        window.WaitFor(1);
+        ASSERT_FALSE(CopyData().empty());
+        EXPECT_EQ(CopyData().back().Bytes, "\x03Webrill. Data have been processed successfully");
+    }
 }
 
 TEST_F(ExchangeTest, AReplyComesBackInTheDataSlotAndRowsInTheResultSlot) {
