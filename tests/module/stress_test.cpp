@@ -35,8 +35,18 @@ TEST(StressTest, CommandsDataCallsAndLogReadsOnOneInstance) {
     };
 
     constexpr int kRounds = 300;
+    {  // loaded with the parser role on: the data calls' first rounds find rows to add
+        CallRecord call(1);
+        call.Int("MessagesProcessorHandle", window.Handle()).Int("RESULT", 1);
+        call->ModuleTypes = WR_MODULE_BIT(mttDataParser);
+        RunCommand(call, "LOAD");
+        RunCommand(call, "SET-STATE");
+    }
+    std::atomic<int> dataThreadsStarted{0};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {  // commands: load, state changes, unload
+        while (dataThreadsStarted < 2)
+            std::this_thread::yield();
         for (int i = 0; i < kRounds; ++i) {
             CallRecord call(1);
             call.Int("MessagesProcessorHandle", window.Handle()).Int("RESULT", i % 2);
@@ -44,7 +54,7 @@ TEST(StressTest, CommandsDataCallsAndLogReadsOnOneInstance) {
             RunCommand(call, "LOAD");
             RunCommand(call, "SET-STATE");
             call.Text("LINES", "a\nb");
-            RunCommand(call, "QUEUE-LOG");
+            RunCommand(call, "LOG");  // through the queue's bound, as the plug-in logs
             if (i % 10 == 9) RunCommand(call, "UNLOAD");
         }
     });
@@ -57,6 +67,7 @@ TEST(StressTest, CommandsDataCallsAndLogReadsOnOneInstance) {
                 call->Data = bytes;
                 call->DataSize = sizeof bytes - 1;
                 ProcessData(call.Ptr());
+                if (i == 0) ++dataThreadsStarted;  // the commands may begin to change the state
                 GetData(call.Ptr());
                 GetEvents(call.Ptr());
             }

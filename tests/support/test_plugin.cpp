@@ -29,6 +29,12 @@ int32_t TestPlugin::ExecuteCommand(const std::string& command, TPluginCallRec& r
             LogQueue.Add(line);
         return 0;
     }
+    if (command == "LOG") {
+        for (auto& line :
+             module::TThreadStringList::SplitLines(module::ReadTextParam(rec.Params, "LINES").value_or("")))
+            Log(module::kLogProblem, line);
+        return 0;
+    }
     if (command == "THROW") throw std::runtime_error("command failed");
     if (command == "ASSERT") throw EAssertionFailed(kAssertionFailure, "tests");
     if (command == "RESULT-OF") return module::ReadIntParam(rec.Params, "VALUE").value_or(-100);

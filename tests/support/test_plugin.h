@@ -9,7 +9,8 @@
 namespace webrill::testing {
 
 // A plug-in class for driving the exports: its commands queue log lines or fail on request.
-//   "QUEUE-LOG" queues the lines of the "LINES" text; "THROW" raises; "ASSERT" raises an assertion
+//   "QUEUE-LOG" queues the lines of the "LINES" text as they stand; "LOG" logs them as the plug-in
+//   does (level byte, title, the queue's bound); "THROW" raises; "ASSERT" raises an assertion
 //   failure; "RESULT-OF" answers the "VALUE" integer; anything else goes to the base dispatcher.
 class TestPlugin : public module::TzunPlugin {
   public:
