@@ -1,5 +1,7 @@
 #include "abi/utf8.h"
 
+#include "abi/cp1252.h"
+
 namespace webrill::abi {
 
 namespace {
@@ -104,6 +106,18 @@ std::u16string Utf16FromUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string Cp1252FromUtf8(std::string_view text) {
+    const std::u16string wide = Utf16FromUtf8(text);
+    std::string narrow;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
+        if (pair) ++i;  // a character beyond the code page
+        uint8_t byte = 0;
+        narrow += !pair && UnicodeToCp1252(wide[i], byte) ? static_cast<char>(byte) : '?';
+    }
+    return narrow;
 }
 
 }  // namespace webrill::abi

@@ -11,5 +11,7 @@ namespace webrill::abi {
 std::string Utf8FromUtf16(std::u16string_view text);
 // UTF-8 to UTF-16; each byte that is not part of valid UTF-8 becomes U+DC00 plus the byte.
 std::u16string Utf16FromUtf8(std::string_view text);
+// UTF-8 to Windows-1252; characters it cannot hold, and bytes that are no UTF-8, become "?".
+std::string Cp1252FromUtf8(std::string_view text);
 
 }  // namespace webrill::abi

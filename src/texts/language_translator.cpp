@@ -89,20 +89,6 @@ std::string WithoutAmpersands(std::string text) {
     return text;
 }
 
-// UTF-8 to the single-byte code page; characters it cannot hold, and bytes that are no UTF-8,
-// become "?".
-std::string FromUtf8(const std::string& text) {
-    const std::u16string wide = abi::Utf16FromUtf8(text);
-    std::string narrow;
-    for (size_t i = 0; i < wide.size(); ++i) {
-        const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
-        if (pair) ++i;  // a character beyond the code page
-        uint8_t byte = 0;
-        narrow += !pair && abi::UnicodeToCp1252(wide[i], byte) ? static_cast<char>(byte) : '?';
-    }
-    return narrow;
-}
-
 void ReadDirective(const std::string& line, TranslationDictionary& dictionary, CollectMode* collect,
                    CollectFileMode* fileMode) {
     const std::string head = Trim(std::string_view(line).substr(0, 50));
@@ -123,9 +109,9 @@ void ReadDirective(const std::string& line, TranslationDictionary& dictionary, C
         return abi::AsciiLowerCase(Trim(head.substr(at + std::strlen(key))));
     };
     if (auto encoding = option("Encoding=")) dictionary.Utf8 = *encoding == "utf-8";
-    if (auto bidi = option("BiDiMode=")) dictionary.BiDiMode = *bidi;
+    if (auto bidi = option("BiDiMode=")) dictionary.Directives.BiDiMode = *bidi;
     if (auto locale = option("Locale="))
-        dictionary.Locale = static_cast<int32_t>(std::strtol(locale->c_str(), nullptr, 0));
+        dictionary.Directives.Locale = static_cast<int32_t>(std::strtol(locale->c_str(), nullptr, 0));
     if (auto charset = option("Charset=")) {
         static const std::map<std::string, int32_t> sets = {
             {"windows-1250", 238}, {"windows-1251", 204}, {"windows-1252", 0},   {"windows-1253", 161},
@@ -133,7 +119,7 @@ void ReadDirective(const std::string& line, TranslationDictionary& dictionary, C
             {"windows-1258", 163}, {"windows-874", 222},  {"shift-jis", 128},    {"hangeul", 129},
             {"johab", 130},        {"gb2312", 134},       {"chinesebig5", 136}};
         const auto found = sets.find(*charset);
-        dictionary.Charset = found == sets.end() ? 1 : found->second;
+        dictionary.Directives.Charset = found == sets.end() ? 1 : found->second;
     }
 }
 
@@ -245,7 +231,7 @@ std::string TLanguageTranslator::Lookup(const std::string& original, const std::
         return original;
     }
     if (foundSource != nullptr) used_.insert(*foundSource);
-    std::string translation = dictionary_.Utf8 ? FromUtf8(*found) : *found;
+    std::string translation = dictionary_.Utf8 ? abi::Cp1252FromUtf8(*found) : *found;
     if (hadControls) translation = UnescapeControls(translation);
     if (text.find('&') == std::string::npos && !byBare) translation = WithoutAmpersands(translation);
     return translation;
@@ -255,6 +241,11 @@ std::string TLanguageTranslator::TranslateText(const std::string& text) {
     std::lock_guard guard(lock_);
     if (!loaded_) return text;
     return Lookup(text, {});
+}
+
+LanguageDirectives TLanguageTranslator::Directives() {
+    std::lock_guard guard(lock_);
+    return loaded_ ? dictionary_.Directives : LanguageDirectives{};
 }
 
 void TLanguageTranslator::Translate(module::TzunPlugin& component, const std::string& language,
@@ -293,9 +284,11 @@ void TLanguageTranslator::TranslateComponent(component::TComponent& object, cons
                                      : 0;
         for (const auto& property : object.Properties().All()) {
             const std::string name = abi::AsciiLowerCase(property.Name);
+            // The items of drop-down lists are translated whatever the property list says.
             if (!property.Set ||
-                std::none_of(ComponentProperties.begin(), ComponentProperties.end(),
-                             [&](const std::string& p) { return abi::AsciiLowerCase(p) == name; })) {
+                (name != "items" &&
+                 std::none_of(ComponentProperties.begin(), ComponentProperties.end(),
+                              [&](const std::string& p) { return abi::AsciiLowerCase(p) == name; }))) {
                 continue;
             }
             if ((name == "hint" && (excluded & kExcludeHint)) ||

@@ -14,14 +14,19 @@
 
 namespace webrill::texts {
 
+// How a language file asks its translated forms to be shown.
+struct LanguageDirectives {
+    std::string BiDiMode;  // lower case, as written
+    int32_t Locale = 0;
+    int32_t Charset = 1;  // the font character set; 1 is the default one
+};
+
 // The texts of one language file for one pair of languages.
 struct TranslationDictionary {
     std::map<std::string, std::string> Exact;
     std::map<std::string, std::string> Lower;  // lower-cased sources that differ from their source
     bool Utf8 = false;
-    std::string BiDiMode;
-    int32_t Locale = 0;
-    int32_t Charset = 1;
+    LanguageDirectives Directives;
 };
 
 enum class CollectMode { None, Untranslated, UntranslatedWithObjects, Unused, All };
@@ -50,6 +55,8 @@ class TLanguageTranslator : public module::ITranslator {
                          const std::string& from) override;
     // The translation of one text by the loaded dictionary; the text itself when there is none.
     std::string TranslateText(const std::string& text);
+    // The directives of the loaded dictionary; the defaults when none is loaded.
+    LanguageDirectives Directives();
 
     // Reads a language file's dictionary for the pair (exposed for the tests).
     static TranslationDictionary ReadDictionary(std::string_view fileText, const std::string& from,
