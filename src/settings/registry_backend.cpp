@@ -47,6 +47,7 @@ std::unique_ptr<RegistryBackend> RegistryBackend::Open(TRegistryRoot root, TRegi
     std::string base = registryPath;
     if (!base.empty() && base.back() == '\\') base.pop_back();
     const std::string probed = !base.empty() && base.front() == '\\' ? base.substr(1) : base;
+    if (probed.empty()) return nullptr;  // values at a hive's root would never be read back
     auto hive = Probe(root, probed, saving);
     if (!hive && secondRoot != TRegistryRoot::rrNone) hive = Probe(secondRoot, probed, saving);
     if (!hive) return nullptr;
