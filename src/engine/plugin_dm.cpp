@@ -58,8 +58,10 @@ void TaPlugin::MakeTranslator() {
     translator->LanguageFile = LanguageFilePath();
     std::error_code error;
     if (!std::filesystem::exists(translator->LanguageFile, error)) translator->LanguageFile.clear();
-    translator->ComponentProperties.insert(translator->ComponentProperties.end(),
-                                           {"MsgNoData", "MsgWriteComplete", "MsgWriteCompleteError"});
+    // The module's messages, and the grid's headers and choices of the options dialog.
+    translator->ComponentProperties.insert(
+        translator->ComponentProperties.end(),
+        {"MsgNoData", "MsgWriteComplete", "MsgWriteCompleteError", "Columns", "Header", "ComboItems"});
     const std::string file = translator->LanguageFile;
     InstallTranslator(std::move(translator), file);
 }
@@ -81,10 +83,6 @@ void TaPlugin::zunPluginCreate() {
     if (Language.empty()) Language = "NONE";
     if (Translator) Translator->TranslateObject(*TextResources, Language, "EN");
     Closed = true;
-    if (auto* translator = dynamic_cast<texts::TLanguageTranslator*>(Translator.get())) {
-        translator->ComponentProperties.insert(translator->ComponentProperties.end(),
-                                               {"Columns", "Header", "ComboItems"});
-    }
 }
 
 void TaPlugin::zunPluginLoad() {

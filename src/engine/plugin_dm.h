@@ -42,6 +42,8 @@ class TaPlugin : public module::TzunPlugin {
 
     // The language file: the library's path with the extension ".lng".
     std::string LanguageFilePath() const;
+    // A translator for the language file, when there is one, and its language.
+    void MakeTranslator();
     // Puts a new rule set in place for the requests that come after.
     void ReplaceRules(std::shared_ptr<const RuleSet> rules);
     // Makes the options dialog's front end; by default from the module next to the library.
@@ -51,7 +53,6 @@ class TaPlugin : public module::TzunPlugin {
     TSerialPortDM* FindDataSourceDM(uint32_t dataSourceId);
 
   private:
-    void MakeTranslator();
     void zunPluginCreate();
     void zunPluginLoad();
     void zunPluginUnload();

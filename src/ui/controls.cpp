@@ -65,6 +65,16 @@ const PropertyTable& TPageBook::Properties() const {
     return table;
 }
 
+const PropertyTable& TFilterGrid::Properties() const {
+    using T = TFilterGrid;
+    static const PropertyTable table({&TControl::Properties()},
+                                     {
+                                         component::LinesProperty("Columns", &T::Columns),
+                                         component::LinesProperty("ComboItems", &T::ComboItems),
+                                     });
+    return table;
+}
+
 const PropertyTable& TFileDialog::Properties() const {
     using T = TFileDialog;
     static const PropertyTable table({&TComponent::Properties()},

@@ -91,14 +91,19 @@ class TPageBook : public TControl {
     std::string ActivePage;
 };
 
-// The filter grid: four columns of texts; each choice column offers its choices.
+// The filter grid: four columns of texts; each choice column offers its choices. The rows hold the
+// choices' own (English) texts, which the settings and filter files keep; Columns and ComboItems
+// are what the grid shows, translated with the form.
 class TFilterGrid : public TControl {
   public:
     using TControl::TControl;
     const char* ClassName() const override { return "TFilterGrid"; }
+    const component::PropertyTable& Properties() const override;
     using Row = std::array<std::string, 4>;
     std::vector<Row> Rows;  // data rows; the header row is not stored
     int32_t CurrentRow = -1;
+    component::StringList Columns;     // the header captions
+    component::StringList ComboItems;  // the choices of the choice columns, one after the other
 };
 
 // A node of the item tree; its text may hold <A href="..."> values.

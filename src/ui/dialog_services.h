@@ -20,12 +20,15 @@ class IDialogServices {
         std::string Filter;  // "Name (*.ext)|*.ext|..."
         int FilterIndex = 1;
         std::string DefaultExtension;
-        std::string InitialFolder;
-        bool MustExist = false;  // the save dialog accepts only a file that exists already
+        std::string InitialFolder;  // a file system path
     };
-    // The file chosen, or false when cancelled.
-    virtual bool OpenFile(const FileChoice& choice, std::string& path) = 0;
-    virtual bool SaveFile(const FileChoice& choice, std::string& path) = 0;
+    // The file chosen (a file system path), or false when cancelled; FilterIndex becomes the
+    // filter the user left selected. A save dialog accepts new names and does not ask about
+    // replacing: the dialog asks.
+    virtual bool OpenFile(FileChoice& choice, std::string& path) = 0;
+    virtual bool SaveFile(FileChoice& choice, std::string& path) = 0;
+    // Opens the HTML help file at the anchor in the user's browser; false when nothing could.
+    virtual bool ShowHelp(const std::string& file, const std::string& anchor) = 0;
 };
 
 }  // namespace webrill::ui

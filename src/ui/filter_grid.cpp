@@ -16,10 +16,7 @@ std::string CellFromField(size_t column, const std::string& field) {
 }
 
 std::string FieldFromCell(size_t column, const std::string& cell) {
-    const auto& choices = FilterColumnChoices(column);
-    for (size_t code = 0; code < choices.size(); ++code) {
-        if (choices[code] == cell) return std::to_string(code);
-    }
+    if (const int code = ChoiceIndex(column, cell); code >= 0) return std::to_string(code);
     // "|" travels as "[7C]" in every column: a cell ending in "|" would otherwise join the separator.
     return rules::ReplaceAll(cell, "|", "[7C]");
 }
@@ -35,6 +32,45 @@ const std::vector<std::string>& FilterColumnChoices(size_t column) {
     static const std::vector<std::string> kChoices[4] = {
         {"Disabled", "Contains", "Not contains"}, {"Text", "Reg. expr."}, {}, {"Ignore", "Parse"}};
     return kChoices[column < 4 ? column : 2];
+}
+
+void SetUpFilterGrid(TFilterGrid& grid) {
+    grid.Columns = {"Situation", "Type", "Expression", "Action"};
+    grid.ComboItems.clear();
+    for (size_t column = 0; column < 4; ++column) {
+        const auto& choices = FilterColumnChoices(column);
+        grid.ComboItems.insert(grid.ComboItems.end(), choices.begin(), choices.end());
+    }
+}
+
+std::vector<std::string> ShownChoices(const TFilterGrid& grid, size_t column) {
+    size_t first = 0;
+    for (size_t before = 0; before < column && before < 4; ++before)
+        first += FilterColumnChoices(before).size();
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < FilterColumnChoices(column).size(); ++i) {
+        // a translated list that lost lines still offers every choice
+        const size_t at = first + i;
+        shown.push_back(at < grid.ComboItems.size() ? grid.ComboItems[at] : FilterColumnChoices(column)[i]);
+    }
+    return shown;
+}
+
+int ChoiceIndex(size_t column, const std::string& cell) {
+    const auto& choices = FilterColumnChoices(column);
+    for (size_t code = 0; code < choices.size(); ++code) {
+        if (choices[code] == cell) return static_cast<int>(code);
+    }
+    return -1;
+}
+
+TFilterGrid::Row NewFilterRow() {
+    TFilterGrid::Row row;
+    for (size_t column = 0; column < 4; ++column) {
+        const auto& choices = FilterColumnChoices(column);
+        if (!choices.empty()) row[column] = choices.front();
+    }
+    return row;
 }
 
 std::vector<TFilterGrid::Row> ReadFilterList(std::string_view text) {
@@ -109,7 +145,7 @@ std::vector<TFilterGrid::Row> ReadFilterFile(std::string_view text) {
             inRow = true;
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            endRow();
+            if (inRow || !cell.empty()) endRow();
         } else {
             cell += c;
             inRow = true;

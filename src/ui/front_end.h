@@ -17,6 +17,14 @@ struct NodeAnchor;
 
 enum class ModalResult { None, OK, Cancel };
 
+// How the translated dialog is shown. Captions, prompts and messages are bytes of TextCodePage (the
+// language file's character set); the values of settings are always Windows-1252.
+struct DialogLook {
+    std::string TextCodePage = "windows-1252";
+    std::string LocaleName;  // e.g. "de_DE"; empty: the front end's own locale
+    bool RightToLeft = false;
+};
+
 // The dialog as a front end drives it.
 class IOptionsDialog {
   public:
@@ -33,8 +41,12 @@ class IOptionsDialog {
     virtual void ChangeValue(TTreeNode& node, const std::string& value) = 0;
     virtual bool NodeValue(const std::string& nodeText, NodeAnchor& anchor) = 0;
     virtual std::string Text(const std::string& dialogTextName) const = 0;
-    // The choices of a filter grid column (none for the expression).
+    // The filter grid's choice columns, by position: the choices shown (none for the expression),
+    // the position of a cell's choice (-1 when the cell holds some other text) and a choice made.
     virtual std::vector<std::string> FilterChoices(size_t column) const = 0;
+    virtual int FilterChoiceIndex(size_t row, size_t column) const = 0;
+    virtual void ChooseFilter(size_t row, size_t column, int index) = 0;
+    virtual DialogLook Look() const = 0;
     virtual std::string ErrorToShow() const = 0;
 };
 

@@ -14,8 +14,6 @@ namespace webrill::ui {
 namespace {
 
 constexpr char kEmptyMark[] = "?";
-constexpr char kBindingFilter[] =
-    "Binding files (*.bnd)|*.bnd|Filter files (*.flt)|*.flt|All files (*.*)|*.*";
 
 std::string Lower(std::string_view text) {
     return abi::AsciiLowerCase(text);
@@ -191,13 +189,13 @@ void TParserItemEditor::AddItem(const ItemFields& fields) {
     std::string name = fields.Name;
     if (name.empty()) name = NameFromCaption(fields.Caption);
     if (name.empty()) name = "ITEM" + std::to_string(tree.Root->Children.size() - 1);
+    // A type the lists do not know is shown, and written back, as it is stored.
     const int type = ParserTypeOf(fields.ParserType);
-    const std::string typeName = type >= 0 ? TypeName(type) : "";
-    const bool knownDataType = rules::IndexInList(kDataTypeList, fields.DataType, true) >= 0;
+    const std::string typeName = TypeName(type).empty() ? fields.ParserType : TypeName(type);
     item.Add(ValueNode(Label("ItemName"), "name", "", "", name));
     item.Add(ValueNode(Label("ItemType"), "parsertype", "LIST", ParserTypeList(), typeName));
     item.Add(ValueNode(Label("ItemDataType"), "datatype", "LIST", std::string(kDataTypeList),
-                       knownDataType ? fields.DataType : "String"));
+                       fields.DataType.empty() ? "String" : fields.DataType));
     item.Add(ValueNode(Label("ItemDefault"), "default", "", "", fields.Default));
     AddTypeNodes(item, type, fields);
     tree.Root->Expanded = true;
@@ -246,11 +244,11 @@ std::string TParserItemEditor::WriteItemList() const {
                 }
             }
             if (std::string_view(attribute) == "parsertype") {
-                int index = -1;
+                std::string code = !value.empty() && IsDigitsAndMinus(value) ? value : "-1";
                 for (int type = 0; !TypeName(type).empty(); ++type) {
-                    if (TypeName(type) == value) index = type;
+                    if (TypeName(type) == value) code = std::to_string(type);
                 }
-                text += std::to_string(index) + "|";
+                text += code + "|";
             } else {
                 text += rules::ReplaceAll(value, "|", "[7C]") + "|";
             }
@@ -270,8 +268,8 @@ void TParserItemEditor::UpdateButtons() {
 }
 
 void TParserItemEditor::AddItemCommand() {
-    std::string caption = "New item";
-    if (p_.Services.InputQuery("Input query", Label("EnterDesc"), caption, false) && !caption.empty())
+    std::string caption = Label("NewItem");
+    if (p_.Services.InputQuery(Label("QueryDialog"), Label("EnterDesc"), caption, false) && !caption.empty())
         AddItem({caption, "", "None", "String", "0", "0", kEmptyMark, "0", kEmptyMark, "(.+)", "1"});
     UpdateButtons();
 }
@@ -290,7 +288,7 @@ void TParserItemEditor::ChangeDescription() {
     TTreeNode* item = SelectedItem();
     if (item == nullptr) return;
     std::string caption = WithoutBold(item->Text);
-    if (p_.Services.InputQuery("Input query", Label("EnterDesc"), caption, false))
+    if (p_.Services.InputQuery(Label("QueryDialog"), Label("EnterDesc"), caption, false))
         item->Text = "<b>" + caption + "</b>";
 }
 
@@ -306,11 +304,12 @@ void TParserItemEditor::LoadItems() {
     if (p_.Tree.Root && !p_.Tree.Root->Children.empty() &&
         p_.Services.Question(Label("MsgAttention"), Label("MsgClearBefore")))
         ClearItems(false);
-    std::string path;
-    if (!p_.Services.OpenFile({kBindingFilter, 1, "bnd", p_.ModuleFolder, false}, path)) return;
-    std::ifstream file(path, std::ios::binary);
+    const auto path = p_.Files.Open(1, "bnd");
+    if (!path) return;
+    std::ifstream file(*path, std::ios::binary);
     if (!file) {
-        p_.Services.Warning(Label("MsgAttention"), "Cannot open file \"" + path + "\"");
+        p_.Services.Warning(Label("MsgAttention"),
+                            texts::FormatMessage(Label("MsgCannotOpen"), {PathForMessage(*path)}));
         return;
     }
     std::ostringstream text;
@@ -320,11 +319,13 @@ void TParserItemEditor::LoadItems() {
 }
 
 void TParserItemEditor::SaveItems(std::string& paramHint) {
-    std::string path;
-    if (!p_.Services.SaveFile({kBindingFilter, 1, "bnd", p_.ModuleFolder, true}, path)) return;
+    const auto path = p_.Files.Save(1, "bnd");
+    if (!path) return;
     paramHint = WriteItemList();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << paramHint;  // a file that cannot be made is not written, without a message
+    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+    if (!(file << paramHint) || !file.flush())
+        p_.Services.Warning(Label("MsgAttention"),
+                            texts::FormatMessage(Label("MsgCannotCreate"), {PathForMessage(*path)}));
 }
 
 void TParserItemEditor::ClickValue(TTreeNode& node) {
@@ -335,7 +336,8 @@ void TParserItemEditor::ClickValue(TTreeNode& node) {
     for (const auto& [href, prompt] : kPrompts) {
         if (Lower(anchor.Href) != href) continue;
         std::string value = anchor.Value == kEmptyMark ? std::string() : anchor.Value;
-        if (p_.Services.InputQuery("Input query", Label(prompt), value, std::string_view(href) == "name"))
+        if (p_.Services.InputQuery(Label("QueryDialog"), Label(prompt), value,
+                                   std::string_view(href) == "name"))
             ChangeValue(node, value);
         return;
     }

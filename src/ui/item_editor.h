@@ -6,6 +6,7 @@
 
 #include "ui/controls.h"
 #include "ui/dialog_services.h"
+#include "ui/file_chooser.h"
 
 namespace webrill::ui {
 
@@ -38,7 +39,7 @@ class TParserItemEditor {
         // The dialog text of that name ("ITEMS1", "ItemName", "MsgAttention", ...).
         std::function<std::string(const std::string& name)> Text;
         std::string RegExpErrorFormat;  // the instance's MsgRegExpError
-        std::string ModuleFolder;
+        FileChooser& Files;
     };
     explicit TParserItemEditor(Parts parts) : p_(std::move(parts)) {}
 

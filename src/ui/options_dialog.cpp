@@ -1,11 +1,14 @@
 #include "ui/options_dialog.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/locale_info.h"
 #include "rules/text_tokens.h"
 #include "settings/settings_bridge.h"
 #include "texts/language_translator.h"
+#include "texts/text_resources.h"
 #include "ui/filter_grid.h"
 
 namespace webrill::ui {
@@ -25,6 +28,15 @@ constexpr DialogTextEntry kDialogTexts[] = {
     {"MsgAttention", "Attention"},
     {"MsgAreYousure", "Are you sure?"},
     {"MsgClearBefore", "Do you want to clear the list before file loading?"},
+    {"MsgReplaceFile", "%s already exists. Do you want to replace it?"},
+    {"MsgNoHelp", "The help file %s is missing."},
+    {"MsgNoHelpViewer", "No program could show the help file %s."},
+    {"MsgOutOfRange", "The stored value is outside the range %s to %s."},
+    {"MsgCannotOpen", "Cannot open file \"%s\""},
+    {"MsgCannotCreate", "Cannot create file \"%s\""},
+    {"MsgFileEmpty", "File is empty"},
+    {"QueryDialog", "Input query"},
+    {"NewItem", "New item"},
     {"MsgInvalidPar", "An invalid parameter value %s. The value must be a positive number."},
     {"ITEMS1", "ITEMS"},
     {"ItemName", "Item name"},
@@ -43,6 +55,35 @@ constexpr DialogTextEntry kDialogTexts[] = {
     {"EnterDef", "Enter default value"},
     {"EnterRegExp", "Enter regular expression"},
 };
+
+// The help sections of the pages, named after their help contexts.
+constexpr std::pair<const char*, const char*> kHelpAnchors[] = {
+    {"p_0_0", "context-50"},  {"p_0_1", "context-80"}, {"p_0_2", "context-185"},
+    {"p_0_3", "context-186"}, {"p_0_4", "context-60"},
+};
+
+// The code page of a language file's character set, by the names front ends know it by.
+std::string CodePageOf(int32_t charset) {
+    static const std::pair<int32_t, const char*> kCodePages[] = {
+        {238, "windows-1250"}, {204, "windows-1251"}, {161, "windows-1253"}, {162, "windows-1254"},
+        {177, "windows-1255"}, {178, "windows-1256"}, {186, "windows-1257"}, {163, "windows-1258"},
+        {222, "windows-874"},  {128, "Shift_JIS"},    {129, "windows-949"},  {130, "johab"},
+        {134, "GBK"},          {136, "Big5"},
+    };
+    for (const auto& [set, name] : kCodePages) {
+        if (set == charset) return name;
+    }
+    return "windows-1252";
+}
+
+DialogLook LookOf(const texts::LanguageDirectives& directives) {
+    DialogLook look;
+    look.TextCodePage = CodePageOf(directives.Charset);
+    if (directives.Locale > 0)
+        look.LocaleName = platform::ReadLocaleInfo(static_cast<uint32_t>(directives.Locale)).Name;
+    look.RightToLeft = directives.BiDiMode.starts_with("righttoleft");
+    return look;
+}
 
 module::TRect BoundsOf(const TControl& form) {
     return {form.Left, form.Top, form.Left + form.Width, form.Top + form.Height};
@@ -102,13 +143,16 @@ TfrmOption::TfrmOption(module::TzunPlugin& instance, std::vector<std::string> se
     MakeItemPage();
     MakeFormatPage();
     MakeResponsePage();
-    Make<TFileDialog>("OpenDialog").Filter = kFileFilter;
-    Make<TFileDialog>("SaveDialog").Filter = kFileFilter;
+    auto& openDialog = Make<TFileDialog>("OpenDialog");
+    auto& saveDialog = Make<TFileDialog>("SaveDialog");
+    openDialog.Filter = saveDialog.Filter = kFileFilter;
     MakeDialogTexts();
-    items_ = std::make_unique<TParserItemEditor>(TParserItemEditor::Parts{
-        *Control<TItemTree>("Param"), *Control<TButton>("btnDel"), *Control<TButton>("btnSave"), services_,
-        [this](const std::string& name) { return DialogText(name); }, regExpErrorFormat_,
-        instance_.ModuleFolder});
+    auto text = [this](const std::string& name) { return DialogText(name); };
+    files_ = std::make_unique<FileChooser>(
+        FileChooser::Parts{openDialog, saveDialog, services_, text, instance_.ModuleFolder});
+    items_ = std::make_unique<TParserItemEditor>(
+        TParserItemEditor::Parts{*Control<TItemTree>("Param"), *Control<TButton>("btnDel"),
+                                 *Control<TButton>("btnSave"), services_, text, regExpErrorFormat_, *files_});
     Create();
 }
 
@@ -125,7 +169,7 @@ void TfrmOption::MakeGeneralPage() {
 }
 
 void TfrmOption::MakeFilterPage() {
-    Make<TFilterGrid>("Filters");
+    SetUpFilterGrid(Make<TFilterGrid>("Filters"));
     Make<TButton>("btnAddFilter", "Add item");
     Make<TButton>("btnDelFilter", "Delete item");
     Make<TButton>("btnFilterOpen").Hint = "Load from file";
@@ -206,12 +250,7 @@ void TfrmOption::Create() {
     Width += kSideBarWidth;
     Caption = instance_.Description + " " + instance_.VersionText;
     try {
-        if (instance_.Translator) {
-            instance_.Translator->TranslateObject(*this, instance_.Language, "EN");
-            // The parser type names are one text shared by every dialog, translated in place.
-            if (auto* translator = dynamic_cast<texts::TLanguageTranslator*>(instance_.Translator.get()))
-                ParserTypeList() = translator->TranslateText(ParserTypeList());
-        }
+        TranslateForm();
         instance_.RememberDialogBounds(BoundsOf(*this));
         settings::LoadSettings(instance_, *this, settingsLines_);
         module::TRect bounds = BoundsOf(*this);
@@ -235,6 +274,18 @@ void TfrmOption::Create() {
     SelectEntry(0);
 }
 
+void TfrmOption::TranslateForm() {
+    if (!instance_.Translator) return;
+    instance_.Translator->TranslateObject(*this, instance_.Language, "EN");
+    auto* translator = dynamic_cast<texts::TLanguageTranslator*>(instance_.Translator.get());
+    if (translator == nullptr) return;
+    // The parser type names are one text shared by every dialog, translated in place.
+    ParserTypeList() = translator->TranslateText(ParserTypeList());
+    for (SideBarEntry& entry : sideBar_)
+        entry.Caption = translator->TranslateText(entry.Caption);
+    look_ = LookOf(translator->Directives());
+}
+
 void TfrmOption::Command(std::string_view name) {
     static const std::pair<std::string_view, void (TfrmOption::*)()> kFormCommands[] = {
         {"btnOK", &TfrmOption::ClickOK},
@@ -246,6 +297,7 @@ void TfrmOption::Command(std::string_view name) {
         {"Filters", &TfrmOption::UpdateFilterButtons},
         {"comboRespType", &TfrmOption::ResponseTypeChanged},
         {"comboContType", &TfrmOption::ResponseTypeChanged},
+        {"Help", &TfrmOption::ShowHelp},
     };
     for (const auto& [command, handler] : kFormCommands) {
         if (command == name) return (this->*handler)();
@@ -260,7 +312,48 @@ void TfrmOption::Command(std::string_view name) {
 }
 
 std::vector<std::string> TfrmOption::FilterChoices(size_t column) const {
-    return FilterColumnChoices(column);
+    return ShownChoices(*Control<TFilterGrid>("Filters"), column);
+}
+
+TFilterGrid::Row* TfrmOption::FilterRow(size_t row) const {
+    auto& rows = Control<TFilterGrid>("Filters")->Rows;
+    return row < rows.size() ? &rows[row] : nullptr;
+}
+
+int TfrmOption::FilterChoiceIndex(size_t row, size_t column) const {
+    const TFilterGrid::Row* cells = FilterRow(row);
+    return cells != nullptr && column < 4 ? ChoiceIndex(column, (*cells)[column]) : -1;
+}
+
+void TfrmOption::ChooseFilter(size_t row, size_t column, int index) {
+    TFilterGrid::Row* cells = FilterRow(row);
+    if (cells == nullptr || column >= 4 || index < 0) return;
+    const auto& choices = FilterColumnChoices(column);
+    if (static_cast<size_t>(index) < choices.size()) (*cells)[column] = choices[static_cast<size_t>(index)];
+}
+
+std::string TfrmOption::HelpFile() const {
+    return instance_.ModuleFolder +
+           std::filesystem::path(instance_.ModuleFileName).replace_extension(".html").filename().string();
+}
+
+std::string TfrmOption::HelpAnchor() const {
+    const std::string& page = Control<TPageBook>("nb")->ActivePage;
+    for (const auto& [name, anchor] : kHelpAnchors) {
+        if (page == name) return anchor;
+    }
+    return {};
+}
+
+void TfrmOption::ShowHelp() {
+    const std::string file = HelpFile();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return services_.Warning(DialogText("MsgAttention"),
+                                 texts::FormatMessage(DialogText("MsgNoHelp"), {PathForMessage(file)}));
+    if (!services_.ShowHelp(file, HelpAnchor()))
+        services_.Warning(DialogText("MsgAttention"),
+                          texts::FormatMessage(DialogText("MsgNoHelpViewer"), {PathForMessage(file)}));
 }
 
 void TfrmOption::SelectNode(TTreeNode* node) {
@@ -326,7 +419,7 @@ void TfrmOption::UpdateFilterButtons() {
 
 void TfrmOption::AddFilter() {
     auto& filters = *Control<TFilterGrid>("Filters");
-    filters.Rows.emplace_back();
+    filters.Rows.push_back(NewFilterRow());
     filters.CurrentRow = static_cast<int32_t>(filters.Rows.size()) - 1;
     UpdateFilterButtons();
 }
@@ -345,14 +438,16 @@ void TfrmOption::LoadFilters() {
     auto& filters = *Control<TFilterGrid>("Filters");
     const bool replace =
         !filters.Rows.empty() && services_.Question(DialogText("MsgAttention"), DialogText("MsgClearBefore"));
-    std::string path;
-    if (!services_.OpenFile({kFileFilter, 2, "flt", instance_.ModuleFolder, false}, path)) return;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return services_.Warning(DialogText("MsgAttention"), "Cannot open file \"" + path + "\"");
+    const auto path = files_->Open(2, "flt");
+    if (!path) return;
+    std::ifstream file(*path, std::ios::binary);
+    if (!file)
+        return services_.Warning(DialogText("MsgAttention"),
+                                 texts::FormatMessage(DialogText("MsgCannotOpen"), {PathForMessage(*path)}));
     std::ostringstream text;
     text << file.rdbuf();
     auto rows = ReadFilterFile(text.str());
-    if (rows.empty()) return services_.Warning(DialogText("MsgAttention"), "File is empty");
+    if (rows.empty()) return services_.Warning(DialogText("MsgAttention"), DialogText("MsgFileEmpty"));
     if (replace) filters.Rows.clear();
     filters.Rows.insert(filters.Rows.end(), rows.begin(), rows.end());
     if (filters.CurrentRow < 0) filters.CurrentRow = 0;
@@ -360,11 +455,12 @@ void TfrmOption::LoadFilters() {
 }
 
 void TfrmOption::SaveFilters() {
-    std::string path;
-    if (!services_.SaveFile({kFileFilter, 2, "flt", instance_.ModuleFolder, true}, path)) return;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return services_.Warning(DialogText("MsgAttention"), "Cannot create file \"" + path + "\"");
-    file << WriteFilterFile(Control<TFilterGrid>("Filters")->Rows);
+    const auto path = files_->Save(2, "flt");
+    if (!path) return;
+    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+    if (!(file << WriteFilterFile(Control<TFilterGrid>("Filters")->Rows)) || !file.flush())
+        services_.Warning(DialogText("MsgAttention"),
+                          texts::FormatMessage(DialogText("MsgCannotCreate"), {PathForMessage(*path)}));
 }
 
 void TfrmOption::PlaceBottomButtons(int32_t panelWidth) {

@@ -7,6 +7,7 @@
 #include "module/plugin.h"
 #include "ui/controls.h"
 #include "ui/dialog_services.h"
+#include "ui/file_chooser.h"
 #include "ui/front_end.h"
 #include "ui/item_editor.h"
 
@@ -77,6 +78,13 @@ class TfrmOption : public TControl, public IOptionsDialog {
     std::string Text(const std::string& name) const override { return DialogText(name); }
     std::string ErrorToShow() const override { return CreationError; }
     std::vector<std::string> FilterChoices(size_t column) const override;
+    int FilterChoiceIndex(size_t row, size_t column) const override;
+    void ChooseFilter(size_t row, size_t column, int index) override;
+    DialogLook Look() const override { return look_; }
+    // The help file (the library's path with ".html") at the section of the page shown.
+    void ShowHelp();
+    std::string HelpFile() const;
+    std::string HelpAnchor() const;
 
   private:
     template <class T>
@@ -88,13 +96,17 @@ class TfrmOption : public TControl, public IOptionsDialog {
     void MakeResponsePage();
     void MakeDialogTexts();
     void Create();
+    void TranslateForm();
+    TFilterGrid::Row* FilterRow(size_t row) const;
 
     module::TzunPlugin& instance_;
     const std::vector<std::string> settingsLines_;
     const std::string regExpErrorFormat_;
     IDialogServices& services_;
     std::vector<SideBarEntry> sideBar_;
+    std::unique_ptr<FileChooser> files_;
     std::unique_ptr<TParserItemEditor> items_;
+    DialogLook look_;
 };
 
 }  // namespace webrill::ui

@@ -18,7 +18,9 @@ class ScriptedServices : public ui::IDialogServices {
     std::deque<std::optional<std::string>> Files;
     std::vector<std::string> Warnings;
     std::vector<std::string> Prompts;
-    std::vector<FileChoice> FileChoices;
+    std::vector<FileChoice> FileChoices;  // as the dialogs were opened
+    std::deque<int> ChosenFilters;        // the filter index the user leaves; nothing: as opened
+    std::vector<std::pair<std::string, std::string>> HelpShown;  // file and anchor
 
     bool InputQuery(const std::string&, const std::string& prompt, std::string& value,
                     bool upperCase) override {
@@ -40,19 +42,27 @@ class ScriptedServices : public ui::IDialogServices {
         return yes;
     }
     void Warning(const std::string&, const std::string& text) override { Warnings.push_back(text); }
-    bool OpenFile(const FileChoice& choice, std::string& path) override { return File(choice, path); }
-    bool SaveFile(const FileChoice& choice, std::string& path) override { return File(choice, path); }
+    bool OpenFile(FileChoice& choice, std::string& path) override { return File(choice, path); }
+    bool SaveFile(FileChoice& choice, std::string& path) override { return File(choice, path); }
+    bool ShowHelp(const std::string& file, const std::string& anchor) override {
+        HelpShown.emplace_back(file, anchor);
+        return true;
+    }
 
   private:
     template <class Queue>
     static void Pop(Queue& queue) {
         if (!queue.empty()) queue.pop_front();
     }
-    bool File(const FileChoice& choice, std::string& path) {
+    bool File(FileChoice& choice, std::string& path) {
         FileChoices.push_back(choice);
         if (Files.empty() || !Files.front()) return Pop(Files), false;
         path = *Files.front();
         Files.pop_front();
+        if (!ChosenFilters.empty()) {
+            choice.FilterIndex = ChosenFilters.front();
+            ChosenFilters.pop_front();
+        }
         return true;
     }
 };

@@ -4,67 +4,15 @@
 
 #include <fstream>
 
-#include "engine/plugin_dm.h"
-#include "rules/config_object.h"
 #include "rules/rule_items.h"
 #include "settings/settings_store.h"
-#include "settings/text_encoding.h"
-#include "support/scripted_services.h"
-#include "support/temp_folder.h"
 #include "ui/filter_grid.h"
+#include "ui/options_dialog_fixture.h"
 
 namespace webrill::ui {
 namespace {
 
 using testing::ReadFile;
-
-class OptionsDialogTest : public ::testing::Test {
-  protected:
-    OptionsDialogTest() : plugin(Record()) {
-        plugin.CurrentIniFile = ini.string();
-        plugin.ModuleFolder = temp.Path().string() + "/";
-    }
-    static TPluginCallRec Record() {
-        TPluginCallRec rec{};
-        rec.RecSize = sizeof rec;
-        rec.InstanceId = 77;
-        return rec;
-    }
-    std::unique_ptr<TfrmOption> Open() {
-        auto form = std::make_unique<TfrmOption>(plugin, rules::PluginSettingsLines(),
-                                                 "An invalid regular expression "
-                                                 "%s [%s]. Please, use valid regexp syntax.",
-                                                 services);
-        form->Show();
-        return form;
-    }
-    // The INI file's keys in order.
-    std::vector<std::string> StoredKeys() {
-        std::vector<std::string> keys;
-        std::ifstream file(ini);
-        for (std::string line; std::getline(file, line);) {
-            const size_t equals = line.find('=');
-            if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
-        }
-        return keys;
-    }
-    std::string Stored(const std::string& key) {
-        std::ifstream file(ini);
-        for (std::string line; std::getline(file, line);) {
-            if (line.rfind(key + "=", 0) == 0)
-                return settings::DecodeSettingText(line.substr(key.size() + 1));
-        }
-        return "(none)";
-    }
-    TTreeNode& Attribute(TfrmOption& form, size_t item, size_t attribute) {
-        return *form.Control<TItemTree>("Param")->Root->Children.at(item)->Children.at(attribute);
-    }
-
-    testing::TempFolder temp;
-    std::filesystem::path ini = temp / "webrill.ini";
-    engine::TaPlugin plugin;
-    testing::ScriptedServices services;
-};
 
 TEST_F(OptionsDialogTest, AFreshDialogShowsTheDefaults) {
     auto form = Open();
@@ -126,6 +74,70 @@ TEST_F(OptionsDialogTest, OkWarnsWhenTheSettingsCannotBeWritten) {
                                                           hive.string() + " cannot be written"});
 }
 
+TEST_F(OptionsDialogTest, AnEmptyRegistryPathIsAFailedSave) {
+    plugin.CurrentIniFile.clear();
+    plugin.SecondRegistryRoot = static_cast<int>(settings::TRegistryRoot::rrNone);
+    for (const char* path : {"", "\\"}) {
+        plugin.RegistryPath = path;
+        services.Warnings.clear();
+        auto form = Open();
+        form->Command("btnOK");
+        form->Close(ModalResult::OK);
+        EXPECT_EQ(services.Warnings,
+                  std::vector<std::string>{"registry key \"" + std::string(path) + "\" in " +
+                                           (temp / "lm" / "hive.sqlite").string() + " cannot be written"});
+    }
+}
+
+TEST_F(OptionsDialogTest, ANewFilterRowStoresTheChoicesItShows) {
+    auto form = Open();
+    form->Command("btnAddFilter");
+    auto& row = form->Control<TFilterGrid>("Filters")->Rows.at(0);
+    for (size_t column : {0u, 1u, 3u})
+        EXPECT_EQ(form->FilterChoiceIndex(0, column), 0) << column;  // what the grid shows first
+    // The user picks "Contains", types the expression and leaves the rest as shown.
+    form->ChooseFilter(0, 0, 1);
+    row[2] = "/favicon.ico";
+    form->Command("btnOK");
+    form->Close(ModalResult::OK);
+    EXPECT_EQ(Stored("Filter"), "1||0||/favicon.ico||0\r\n");
+    EXPECT_TRUE(rules::ParseFilterLine("1||0||/favicon.ico||0"));  // the engine keeps the row
+}
+
+TEST_F(OptionsDialogTest, TypesTheListsDoNotKnowAreShownAndWrittenAsStored) {
+    auto form = Open();
+    form->Items().ReadItemList("A|a|9|Money|||||d|||\r\nB|b|2||||||d|||\r\n");
+    const struct {
+        size_t item, attribute;
+        const char* shown;
+    } cases[] = {{0, 1, "9"}, {0, 2, "Money"}, {1, 1, "Query string field"}, {1, 2, "String"}};
+    for (const auto& c : cases) {
+        NodeAnchor anchor;
+        ASSERT_TRUE(ReadAnchor(Attribute(*form, c.item, c.attribute).Text, anchor));
+        EXPECT_EQ(anchor.Value, c.shown);
+    }
+    EXPECT_EQ(form->Items().WriteItemList(), "A|a|9|Money|||||d|||\r\nB|b|2|String|||||d|||\r\n");
+}
+
+TEST_F(OptionsDialogTest, HelpOpensAtTheSectionOfThePageShown) {
+    auto form = Open();
+    form->Command("Help");
+    EXPECT_EQ(services.Warnings,
+              std::vector<std::string>{"The help file " + form->HelpFile() + " is missing."});
+    EXPECT_EQ(form->HelpFile(), plugin.ModuleFolder + "webrill.html");
+    std::filesystem::copy_file(std::string(WEBRILL_SOURCE_DIR) + "/docs/webrill.html", form->HelpFile());
+    const std::string help = ReadFile(form->HelpFile());
+    const char* anchors[] = {"context-50", "context-80", "context-185", "context-186", "context-60"};
+    for (int entry = 0; entry < 5; ++entry) {
+        form->SelectEntry(entry);
+        form->Command("Help");
+        ASSERT_FALSE(services.HelpShown.empty());
+        EXPECT_EQ(services.HelpShown.back(), std::pair(form->HelpFile(), std::string(anchors[entry])));
+        EXPECT_NE(help.find("id=\"" + std::string(anchors[entry]) + "\""), std::string::npos)
+            << anchors[entry];
+    }
+}
+
 TEST_F(OptionsDialogTest, FilterRowsTravelAsCodes) {
     auto form = Open();
     form->Command("btnAddFilter");
@@ -152,6 +164,7 @@ TEST_F(OptionsDialogTest, FilterFilesQuoteWhatNeedsIt) {
     const std::string text = WriteFilterFile(rows);
     EXPECT_EQ(text.substr(0, 34), "Contains\tText\t\"a\tb \"\"c\"\"\"\tIgnore\r\n");
     EXPECT_EQ(ReadFilterFile(text), rows);
+    EXPECT_EQ(ReadFilterFile("\r\n" + text + "\r\n\n"), rows);  // blank lines add no rows
 
     auto form = Open();
     form->Command("btnAddFilter");
@@ -160,7 +173,6 @@ TEST_F(OptionsDialogTest, FilterFilesQuoteWhatNeedsIt) {
     form->Command("btnFilterSave");
     EXPECT_EQ(services.FileChoices.back().FilterIndex, 2);
     EXPECT_EQ(services.FileChoices.back().DefaultExtension, "flt");
-    EXPECT_TRUE(services.FileChoices.back().MustExist);
     // Yes to "clear first", then the file dialog is cancelled: the rows stay.
     services.Answers = {true};
     services.Files = {std::nullopt};
@@ -202,7 +214,10 @@ TEST_F(OptionsDialogTest, AddedItemsGetTheirNamesAndLines) {
     testing::ScriptedServices other;
     TItemTree tree(nullptr, "Param");
     TButton del(nullptr), save(nullptr);
-    TParserItemEditor editor({tree, del, save, other, [](const std::string& name) { return name; }, "", ""});
+    TFileDialog openDialog(nullptr), saveDialog(nullptr);
+    auto text = [](const std::string& name) { return name; };
+    FileChooser files({openDialog, saveDialog, other, text, ""});
+    TParserItemEditor editor({tree, del, save, other, text, "", files});
     other.Inputs = {"***"};
     editor.AddItemCommand();
     EXPECT_EQ(editor.WriteItemList(), "***|ITEM0|0|String|||||?|||\r\n");

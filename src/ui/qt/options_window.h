@@ -4,6 +4,7 @@
 
 #include "ui/front_end.h"
 
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -15,7 +16,8 @@ namespace webrill::ui::qt {
 
 // The options dialog drawn from its model. Every widget carries the name of the control it shows;
 // edits go into the model at once, clicks become the model's commands, and the widgets that a
-// command may change are drawn again after it.
+// command may change are drawn again after it. A widget shows what the model holds, even a value
+// its choices or bounds do not include.
 class OptionsWindow : public QDialog {
   public:
     explicit OptionsWindow(IOptionsDialog& dialog);
@@ -26,6 +28,9 @@ class OptionsWindow : public QDialog {
 
   protected:
     void done(int result) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* GeneralPage();
@@ -35,16 +40,20 @@ class OptionsWindow : public QDialog {
     QWidget* ResponsePage();
     QWidget* SpinEdit(const char* name);
     QWidget* CheckBox(const char* name);
-    QWidget* LineEdit(const char* name);
+    QWidget* LineEdit(const char* name, bool path = false);
     QWidget* Label(const char* name);
-    QWidget* Button(const char* name, const QString& fallbackText);
+    QWidget* Button(const char* name);
     QWidget* ComboBox(const char* name);
     QWidget* FileRow(const char* name, bool folder);
+    // The tool tip of a spin box whose stored value is outside its bounds.
+    QString OutOfRange(double minimum, double maximum) const;
     void Run(const char* command);
     void LaterRefresh();
     void Refresh();
     void RefreshButtons();
     void RefreshFilters();
+    QWidget* FilterCell(int row, int column);
+    bool FilterKey(QKeyEvent& key);
     void RefreshTree();
     void AddTreeNode(QTreeWidgetItem* parent, TTreeNode& node);
     void EditValue(QTreeWidgetItem* item);

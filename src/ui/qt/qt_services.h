@@ -4,6 +4,7 @@
 
 #include "ui/dialog_services.h"
 
+class QTextCodec;
 class QWidget;
 
 namespace webrill::ui::qt {
@@ -17,17 +18,24 @@ class QtServices : public IDialogServices {
                     bool upperCase) override;
     bool Question(const std::string& title, const std::string& text) override;
     void Warning(const std::string& title, const std::string& text) override;
-    bool OpenFile(const FileChoice& choice, std::string& path) override;
-    bool SaveFile(const FileChoice& choice, std::string& path) override;
+    bool OpenFile(FileChoice& choice, std::string& path) override;
+    bool SaveFile(FileChoice& choice, std::string& path) override;
+    bool ShowHelp(const std::string& file, const std::string& anchor) override;
 
   private:
-    bool ChooseFile(const FileChoice& choice, bool save, std::string& path);
+    bool ChooseFile(FileChoice& choice, bool save, std::string& path);
 };
 
 // "Name (*.a)|*.a|All (*.*)|*.*" as Qt writes it: "Name (*.a);;All (*.*)".
 QString QtFilter(const std::string& filter);
-// Texts of the model are Windows-1252 bytes.
+// The values of settings are Windows-1252 bytes; characters beyond it are stored as "?".
 QString FromModel(const std::string& text);
 std::string ToModel(const QString& text);
+// The dialog's own texts (captions, prompts, messages) are bytes of the language file's code page.
+void SetCaptionCodePage(const std::string& codePage);
+QString FromCaption(const std::string& text);
+// File system paths are UTF-8 bytes.
+QString FromPath(const std::string& path);
+std::string ToPath(const QString& path);
 
 }  // namespace webrill::ui::qt

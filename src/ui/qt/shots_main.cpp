@@ -1,10 +1,13 @@
 // webrill-dialog-shots: draws each page of the options dialog, with the settings of an INI file,
-// into PNG files: dialog-general.png, dialog-filter.png, ... in the folder given.
+// into PNG files: dialog-general.png, dialog-filter.png, ... in the folder given; with a language
+// file, translated, as dialog-LANGUAGE-general.png and so on.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "engine/plugin_dm.h"
 #include "ui/options_dialog.h"
@@ -13,7 +16,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: webrill-dialog-shots OUTPUT-FOLDER [SETTINGS.ini]\n");
+        std::fprintf(stderr, "usage: webrill-dialog-shots OUTPUT-FOLDER [SETTINGS.ini [LANGUAGE-FILE]]\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -22,6 +25,14 @@ int main(int argc, char** argv) {
     rec.InstanceId = 1;
     webrill::engine::TaPlugin plugin(rec);
     plugin.CurrentIniFile = argc > 2 ? argv[2] : "";
+    std::string prefix = "dialog-";
+    if (argc > 3) {  // the language file as if it stood beside the library
+        const std::filesystem::path language = std::filesystem::absolute(argv[3]);
+        plugin.ModuleFolder = language.parent_path().string() + "/";
+        plugin.ModuleFileName = language.stem().string() + ".so";
+        plugin.MakeTranslator();
+        prefix += QString::fromStdString(plugin.Language).toLower().toStdString() + "-";
+    }
     webrill::ui::qt::QtServices services;
     webrill::ui::TfrmOption form(plugin, plugin.Properties, plugin.TextResources->MsgRegExpError, services);
     form.Show();
@@ -33,7 +44,7 @@ int main(int argc, char** argv) {
     for (int page = 0; page < window.EntryCount() && page < 5; ++page) {
         window.ShowEntry(page);
         QApplication::processEvents();
-        const QString file = folder.filePath(QString("dialog-%1.png").arg(names[page]));
+        const QString file = folder.filePath(QString::fromStdString(prefix) + names[page] + ".png");
         if (!window.grab().save(file)) {
             std::fprintf(stderr, "webrill-dialog-shots: cannot write %s\n", file.toLocal8Bit().constData());
             return 1;
