@@ -301,9 +301,9 @@ void TParserItemEditor::ClearItems(bool ask) {
 }
 
 void TParserItemEditor::LoadItems() {
-    if (p_.Tree.Root && !p_.Tree.Root->Children.empty() &&
-        p_.Services.Question(Label("MsgAttention"), Label("MsgClearBefore")))
-        ClearItems(false);
+    // The items go only once a file has been read: a cancelled choice keeps them.
+    const bool replace = p_.Tree.Root && !p_.Tree.Root->Children.empty() &&
+                         p_.Services.Question(Label("MsgAttention"), Label("MsgClearBefore"));
     const auto path = p_.Files.Open(1, "bnd");
     if (!path) return;
     std::ifstream file(*path, std::ios::binary);
@@ -314,6 +314,7 @@ void TParserItemEditor::LoadItems() {
     }
     std::ostringstream text;
     text << file.rdbuf();
+    if (replace) ClearItems(false);
     ReadItemList(text.str());
     UpdateButtons();
 }

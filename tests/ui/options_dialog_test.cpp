@@ -291,13 +291,14 @@ TEST_F(OptionsDialogTest, ItemLinesWithTooFewFieldsAndFiles) {
     auto form = Open();
     form->Items().ReadItemList("nine|n|6|Float|||||d|\r\neight|e|6|Float|||||\r\n");
     EXPECT_EQ(form->Items().WriteItemList(), "nine|n|6|Float|||||d|(.+)|1|\r\n");
-    // Yes to "clear first" empties the tree even when the file dialog is then cancelled.
+    // Yes to "clear first", then the file dialog is cancelled: the items stay.
     services.Answers = {true};
     services.Files = {std::nullopt};
     form->Command("btnOpen");
-    EXPECT_EQ(form->Items().WriteItemList(), "");
-    EXPECT_FALSE(form->Control<TButton>("btnSave")->Enabled);
+    EXPECT_EQ(form->Items().WriteItemList(), "nine|n|6|Float|||||d|(.+)|1|\r\n");
+    // Yes, and a file: its items replace them.
     std::ofstream(temp / "items.bnd") << "T|t|5|Integer|||||42|||\r\n";
+    services.Answers = {true};
     services.Files = {(temp / "items.bnd").string()};
     form->Command("btnOpen");
     EXPECT_EQ(services.FileChoices.back().DefaultExtension, "bnd");
