@@ -15,6 +15,8 @@ native=(
 bench=(wrk nginx-light valgrind)
 # i386 builds of the libraries the plug-in and its tests link against.
 i386=(libgtest-dev:i386 libgmock-dev:i386 libpcre2-dev:i386 libicu-dev:i386 libsqlite3-dev:i386)
+# The Windows build (32-bit PE, mingw-w64) and wine to run its tests; dpkg-dev for "apt-get source".
+windows=(g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 dpkg-dev)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -31,7 +33,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
-wanted=("${native[@]}" "${i386[@]}")
+wanted=("${native[@]}" "${i386[@]}" "${windows[@]}")
 [ "${1:-}" = bench ] && wanted+=("${bench[@]}")
 todo=$(missing "${wanted[@]}")
 if [ -n "$todo" ]; then
@@ -42,3 +44,18 @@ if [ -n "$todo" ]; then
 elif [ "${need_update:-0}" = 1 ]; then
   $sudo apt-get update -qq
 fi
+
+# PCRE2 for the Windows build, from Debian's source package (no Windows package exists), unpacked
+# once into the cache folder that the windows preset reads.
+cache=${WEBRILL_DEPS_CACHE:-"$HOME/.cache/webrill-deps"}
+pcre2_version=10.42
+if [ ! -f "$cache/pcre2-$pcre2_version/CMakeLists.txt" ]; then
+  mkdir -p "$cache/apt/lists/partial" "$cache/apt/archives/partial"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+    >"$cache/apt/sources.list"
+  apt_private=(-o APT::Sandbox::User=root -o "Dir::Etc::SourceList=$cache/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+               -o "Dir::State::Lists=$cache/apt/lists" -o "Dir::Cache=$cache/apt")
+  apt-get "${apt_private[@]}" update -qq
+  (cd "$cache" && apt-get "${apt_private[@]}" source -qq "pcre2=$pcre2_version-1" >/dev/null)
+fi
+

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-presets=${WEBRILL_PRESETS:-"default i386 asan tsan"}
+presets=${WEBRILL_PRESETS:-"default i386 asan tsan windows"}
 for preset in $presets; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null

@@ -10,8 +10,11 @@
  * pin every offset. On x86-64 the fields keep their order and packing; pointer fields widen to
  * eight bytes (the offsets are pinned as well).
  *
- * Both sides allocate every block that crosses the boundary with the C library's malloc and
- * release it with free.
+ * Memory that crosses the boundary: on Linux both sides allocate every block with the C library's
+ * malloc and release it with free. On Windows OLE strings are the system's BSTRs
+ * (SysAllocStringLen, SysFreeString) and every other block (lists, items, texts) comes from the
+ * process heap (HeapAlloc/HeapReAlloc/HeapFree on GetProcessHeap()), so that a host with a C runtime
+ * of its own can release what the plug-in made and the other way round.
  */
 #ifndef WEBRILL_ABI_H
 #define WEBRILL_ABI_H

@@ -10,18 +10,40 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#ifdef _WIN32
+#include <windows.h>  // first: the other Windows headers need its types
+
+#include <oleauto.h>
+#endif
 
 namespace webrill::abi {
 
-TOleString NewOleString(std::u16string_view text) {
-    const uint32_t bytes = static_cast<uint32_t>(text.size() * 2);
+namespace {
+
+// A string of length characters, its terminator set: BSTRs of the system on Windows, the same
+// layout in a malloc'd block elsewhere.
+char16_t* AllocateOleString(size_t length) {
+#ifdef _WIN32
+    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (text == nullptr) throw std::bad_alloc();
+    return reinterpret_cast<char16_t*>(text);
+#else
+    const uint32_t bytes = static_cast<uint32_t>(length * 2);
     auto* block = static_cast<uint8_t*>(std::malloc(4 + bytes + 2));
     if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, &bytes, 4);
-    std::memcpy(block + 4, text.data(), bytes);
-    block[4 + bytes] = 0;
-    block[5 + bytes] = 0;
-    return reinterpret_cast<TOleString>(block + 4);
+    auto* wide = reinterpret_cast<char16_t*>(block + 4);  // the block is malloc-aligned
+    wide[length] = u'\0';
+    return wide;
+#endif
+}
+
+}  // namespace
+
+TOleString NewOleString(std::u16string_view text) {
+    char16_t* wide = AllocateOleString(text.size());
+    std::memcpy(wide, text.data(), text.size() * 2);
+    return reinterpret_cast<TOleString>(wide);
 }
 
 namespace {
@@ -66,13 +88,8 @@ void Widen(std::string_view text, char16_t* wide) {
 }  // namespace
 
 TOleString NewOleStringFromText(std::string_view text) {
-    const uint32_t bytes = static_cast<uint32_t>(text.size() * 2);
-    auto* block = static_cast<uint8_t*>(std::malloc(4 + bytes + 2));
-    if (block == nullptr) throw std::bad_alloc();
-    std::memcpy(block, &bytes, 4);
-    auto* wide = reinterpret_cast<char16_t*>(block + 4);  // the block is malloc-aligned
+    char16_t* wide = AllocateOleString(text.size());
     Widen(text, wide);
-    wide[text.size()] = u'\0';
     return reinterpret_cast<TOleString>(wide);
 }
 
@@ -81,7 +98,11 @@ TOleString CopyOleString(const uint16_t* text) {
 }
 
 void FreeOleString(TOleString text) {
+#ifdef _WIN32
+    SysFreeString(reinterpret_cast<BSTR>(text));
+#else
     if (text != nullptr) std::free(reinterpret_cast<uint8_t*>(text) - 4);
+#endif
 }
 
 std::u16string_view OleStringView(const uint16_t* text) {

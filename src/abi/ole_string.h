@@ -7,7 +7,8 @@
 
 namespace webrill::abi {
 
-// OLE strings of the binary contract (length-prefixed UTF-16LE, malloc'd block).
+// OLE strings of the binary contract (length-prefixed UTF-16LE): the system's BSTRs on Windows, a
+// malloc'd block of the same layout elsewhere.
 TOleString NewOleString(std::u16string_view text);
 // From single-byte (Windows-1252) text.
 TOleString NewOleStringFromText(std::string_view text);

@@ -1,5 +1,7 @@
 #include "abi/params_list.h"
 
+#include "abi/shared_memory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,7 +39,7 @@ int32_t GrownCapacity(int32_t capacity) {
 
 void WEBRILL_STDCALL GrowSlot(TzunParamsList* self) {
     const int32_t capacity = GrownCapacity(self->Capacity);
-    void* grown = std::realloc(self->Items, sizeof(TzunParamsListItem*) * static_cast<size_t>(capacity));
+    void* grown = ReallocateShared(self->Items, sizeof(TzunParamsListItem*) * static_cast<size_t>(capacity));
     if (grown == nullptr) return;  // the caller sees the capacity unchanged
     self->Items = static_cast<TzunParamsListItem**>(grown);
     self->Capacity = capacity;
@@ -51,7 +53,7 @@ void WEBRILL_STDCALL ClearSlot(TzunParamsList* self) {
         self->Items[i] = nullptr;
         if (item != nullptr) item->Class->Destroy(item);
     }
-    std::free(self->Items);
+    FreeShared(self->Items);
     self->Items = nullptr;
     self->Count = 0;
     self->Capacity = 0;
@@ -101,7 +103,7 @@ const ItemClassRecord kItemClass{kItemName, {DestroyItemSlot}};
 
 template <class T>
 T* AllocateZeroed() {
-    void* block = std::calloc(1, sizeof(T));
+    void* block = AllocateSharedZeroed(sizeof(T));
     if (block == nullptr) throw std::bad_alloc();
     return static_cast<T*>(block);
 }
@@ -137,9 +139,9 @@ void DestroyParamsList(TzunParamsList* list) {
     if (list == nullptr) return;
     list->Magic = 0;
     list->Class->Clear(list);
-    std::free(list->Items);
+    FreeShared(list->Items);
     TextRelease(list->ListId);
-    std::free(list);
+    FreeShared(list);
 }
 
 bool IsListAlive(const TzunParamsList* list) {
@@ -176,7 +178,7 @@ TzunParamsListItem* NewItem(std::string_view name, const TVariant& value) {
 }
 
 TzunParamsListItem* NewItemTaking(TzunText name, TzunText lowerName, const TVariant& value) {
-    void* block = std::malloc(sizeof(TzunParamsListItem));
+    void* block = AllocateShared(sizeof(TzunParamsListItem));
     if (block == nullptr) {
         TextRelease(name);
         TextRelease(lowerName);
@@ -204,7 +206,7 @@ void DestroyItem(TzunParamsListItem* item) {
     VarClear(item->Value);
     TextRelease(item->Name);
     TextRelease(item->LowerName);
-    std::free(item);
+    FreeShared(item);
 }
 
 std::string_view ItemName(const TzunParamsListItem& item) {
@@ -331,7 +333,7 @@ bool ParamsList::AppendFrom(const TzunParamsList* source) {
 void ParamsList::Reserve(int32_t count) {
     const int32_t wanted = list_->Count + count;
     if (wanted <= list_->Capacity) return;
-    void* grown = std::realloc(list_->Items, sizeof(TzunParamsListItem*) * static_cast<size_t>(wanted));
+    void* grown = ReallocateShared(list_->Items, sizeof(TzunParamsListItem*) * static_cast<size_t>(wanted));
     if (grown == nullptr) throw std::bad_alloc();
     list_->Items = static_cast<TzunParamsListItem**>(grown);
     list_->Capacity = wanted;

@@ -1,5 +1,7 @@
 #include "abi/text.h"
 
+#include "abi/shared_memory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -29,7 +31,7 @@ int32_t* RefCountOf(const char* text) {
 
 TzunText NewText(std::string_view text) {
     if (text.empty()) return nullptr;
-    auto* block = static_cast<char*>(std::malloc(kHeaderBytes + text.size() + 1));
+    auto* block = static_cast<char*>(AllocateShared(kHeaderBytes + text.size() + 1));
     if (block == nullptr) throw std::bad_alloc();
     const int32_t refs = 1;
     const auto length = static_cast<int32_t>(text.size());
@@ -58,7 +60,7 @@ TzunText NewConstantText(std::string_view text) {
 void TextRelease(TzunText text) {
     if (text == nullptr || __atomic_load_n(RefCountOf(text), __ATOMIC_RELAXED) == WR_TEXT_CONSTANT_REFS)
         return;
-    if (__atomic_sub_fetch(RefCountOf(text), 1, __ATOMIC_ACQ_REL) == 0) std::free(text - kHeaderBytes);
+    if (__atomic_sub_fetch(RefCountOf(text), 1, __ATOMIC_ACQ_REL) == 0) FreeShared(text - kHeaderBytes);
 }
 
 }  // namespace webrill::abi

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <vector>
 
 namespace webrill::platform {
@@ -95,6 +96,18 @@ bool DirectoryExists(const std::string& path) {
 bool FileExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void WriteFileDurably(const std::string& path, std::string_view text) {
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) throw std::runtime_error("Cannot create " + path);
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd.Get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("Cannot write " + path);
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd.Get()) != 0) throw std::runtime_error("Cannot write " + path);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {

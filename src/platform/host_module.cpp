@@ -49,6 +49,15 @@ void* ModuleSymbol(ModuleHandle module, const char* name) {
     return dlsym(module, name);
 }
 
+ModuleHandle LoadModule(const std::string& path, std::string& reason) {
+    ModuleHandle module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* error = dlerror();
+        reason = error != nullptr ? error : "cannot load " + path;
+    }
+    return module;
+}
+
 void ReleaseModule(ModuleHandle module) {
     if (module != nullptr) dlclose(module);
 }

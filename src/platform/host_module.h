@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace webrill::platform {
@@ -14,7 +15,9 @@ ModuleHandle MainProgramModule();
 ModuleHandle FindLoadedModule(std::string_view name);
 // An exported function of the module, null when it has none of that name.
 void* ModuleSymbol(ModuleHandle module, const char* name);
-// Drops the reference the two lookups above took.
+// Loads a module by its path; null with the reason when it cannot.
+ModuleHandle LoadModule(const std::string& path, std::string& reason);
+// Drops the reference the lookups and LoadModule took.
 void ReleaseModule(ModuleHandle module);
 
 }  // namespace webrill::platform

@@ -1,5 +1,7 @@
 #include "platform/locale_info.h"
 
+#include "platform/locale_patterns.h"
+
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
 
@@ -43,29 +45,6 @@ void ReadSymbols(const UDateFormat* format, UDateFormatSymbolType type, int32_t 
                  std::array<std::u16string, N>& names) {
     for (size_t i = 0; i < N; ++i)
         names[i] = Symbol(format, type, first + static_cast<int32_t>(i));
-}
-
-bool IsPatternLetter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-// The first character between two fields of a pattern that is neither a letter, a quote nor a blank.
-std::u16string FirstSeparator(const std::u16string& pattern, const std::u16string& fallback) {
-    for (char16_t c : pattern) {
-        if (!IsPatternLetter(c) && c != u'\'' && c != u' ' && c != u'\u00A0' && c != u'\u202F')
-            return std::u16string(1, c);
-    }
-    return fallback;
-}
-
-void ReadTimeFlags(const std::u16string& pattern, LocaleInfo& info) {
-    const size_t hour = pattern.find_first_of(u"hHkK");
-    if (hour == std::u16string::npos) return;
-    const char16_t letter = pattern[hour];
-    info.TwelveHourClock = letter == u'h' || letter == u'K';
-    info.HourLeadingZero = hour + 1 < pattern.size() && pattern[hour + 1] == letter;
-    const size_t marker = pattern.find_first_of(u"abB");
-    info.DesignatorBeforeTime = marker != std::u16string::npos && marker < hour;
 }
 
 std::string IcuLocaleName(uint32_t localeId) {

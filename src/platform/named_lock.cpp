@@ -18,19 +18,20 @@ std::string NamedLock::LockFilePath(std::string_view name) {
 
 NamedLock::NamedLock(std::string_view name) {
     const std::string path = LockFilePath(name);
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw std::runtime_error("Cannot open lock file " + path);
-    while (flock(fd_, LOCK_EX) != 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error("Cannot open lock file " + path);
+    while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            close(fd_);
+            close(fd);
             throw std::runtime_error("Cannot lock " + path);
         }
     }
+    handle_ = fd;
 }
 
 NamedLock::~NamedLock() {
-    flock(fd_, LOCK_UN);
-    close(fd_);
+    flock(static_cast<int>(handle_), LOCK_UN);
+    close(static_cast<int>(handle_));
 }
 
 }  // namespace webrill::platform

@@ -4,13 +4,12 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/guid.h"
 
 namespace webrill::settings {
@@ -19,27 +18,6 @@ struct IniBackend::Document {
     CSimpleIniA ini{false, false, false};  // single-byte, one value per key, no multi-line values
     Document() { ini.SetSpaces(false); }   // "key=value"
 };
-
-namespace {
-
-void WriteAllAndSync(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("Cannot create " + path);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            close(fd);
-            throw std::runtime_error("Cannot write " + path);
-        }
-        done += static_cast<size_t>(n);
-    }
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    if (!synced) throw std::runtime_error("Cannot write " + path);
-}
-
-}  // namespace
 
 std::string IniBackend::LockName(const std::string& path) {
     std::string name;
@@ -102,7 +80,7 @@ void IniBackend::Finish() {
     // Written beside the file and renamed over it: readers see the old file or the new one.
     const std::string temporary = path_ + ".tmp-" + platform::NewGuidText();
     try {
-        WriteAllAndSync(temporary, text);
+        platform::WriteFileDurably(temporary, text);
         std::filesystem::rename(temporary, path_);
         changed_ = false;
     } catch (...) {

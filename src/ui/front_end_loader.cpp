@@ -1,17 +1,14 @@
 #include "ui/front_end_loader.h"
 
-#include <dlfcn.h>
+#include "platform/host_module.h"
 
 namespace webrill::ui {
 
 std::unique_ptr<IDialogFrontEnd> LoadFrontEnd(const std::string& modulePath, std::string& reason) {
-    void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* error = dlerror();
-        reason = error != nullptr ? error : "cannot load " + modulePath;
-        return nullptr;
-    }
-    auto create = reinterpret_cast<TCreateDialogFrontEnd>(dlsym(handle, kCreateDialogFrontEnd));
+    platform::ModuleHandle module = platform::LoadModule(modulePath, reason);
+    if (module == nullptr) return nullptr;
+    auto create =
+        reinterpret_cast<TCreateDialogFrontEnd>(platform::ModuleSymbol(module, kCreateDialogFrontEnd));
     if (create == nullptr) {
         reason = modulePath + " does not export " + kCreateDialogFrontEnd;
         return nullptr;
