@@ -22,8 +22,9 @@ class NoServices : public webrill::ui::IDialogServices {
     bool InputQuery(const std::string&, const std::string&, std::string&, bool) override { return false; }
     bool Question(const std::string&, const std::string&) override { return false; }
     void Warning(const std::string&, const std::string&) override {}
-    bool OpenFile(const FileChoice&, std::string&) override { return false; }
-    bool SaveFile(const FileChoice&, std::string&) override { return false; }
+    bool OpenFile(FileChoice&, std::string&) override { return false; }
+    bool SaveFile(FileChoice&, std::string&) override { return false; }
+    bool ShowHelp(const std::string&, const std::string&) override { return false; }
 };
 
 // A property every input must keep; a broken one is a finding.
@@ -39,8 +40,10 @@ std::string ThroughTheEditor(std::string_view text) {
     NoServices services;
     webrill::ui::TItemTree tree(nullptr, "Param");
     webrill::ui::TButton del(nullptr), save(nullptr);
-    webrill::ui::TParserItemEditor editor(
-        {tree, del, save, services, [](const std::string& name) { return name; }, "%s [%s]", ""});
+    webrill::ui::TFileDialog openDialog(nullptr), saveDialog(nullptr);
+    auto label = [](const std::string& name) { return name; };
+    webrill::ui::FileChooser files({openDialog, saveDialog, services, label, ""});
+    webrill::ui::TParserItemEditor editor({tree, del, save, services, label, "%s [%s]", files});
     editor.ReadItemList(text);
     return editor.WriteItemList();
 }
