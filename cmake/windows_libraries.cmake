@@ -32,3 +32,12 @@ target_compile_definitions(webrill_pcre2 INTERFACE PCRE2_STATIC)
 file(COPY /usr/include/SimpleIni.h DESTINATION "${PROJECT_BINARY_DIR}/simpleini")
 add_library(webrill_simpleini INTERFACE)
 target_include_directories(webrill_simpleini SYSTEM INTERFACE "${PROJECT_BINARY_DIR}/simpleini")
+
+# GoogleTest from the sources Debian's libgtest-dev installs, for the target, with Windows' own
+# threads (no pthreads), and without the project's -Werror.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+add_subdirectory(/usr/src/googletest "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${webrill_options}")

@@ -18,6 +18,7 @@
 
 #include "abi/params_list.h"
 #include "support/built_in_items.h"
+#include "support/case_transcript.h"
 #include "support/scoped_environment.h"
 #include "webrill/abi.h"
 
@@ -442,6 +443,31 @@ TEST_F(PluginLibraryTest, AGetRequestInAnySplitGivesItsRowAndResponse) {
     rec.ReleaseFlag = WR_RELEASE_FLAG;
     command("UNLOAD");
     std::filesystem::remove_all(folder);
+}
+
+// The request cases give the rows and response bytes written in the transcript file, which the
+// Windows host test compares with too. WEBRILL_WRITE_TRANSCRIPT=1 writes the file anew instead.
+TEST_F(PluginLibraryTest, TheRequestCasesGiveTheRowsAndResponsesOfTheTranscript) {
+    char folder[] = "/tmp/webrill-library-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const webrill::testing::LoadedPlugin plugin{Export<TExecutePluginCommand>("ExecutePluginCommand"),
+                                                Export<TProcessData>("ProcessData")};
+    ASSERT_FALSE(HasFailure());
+    const std::string transcript = webrill::testing::RequestCasesTranscript(
+        plugin, 21, std::string(folder) + "/webrill.ini", [](uint32_t client) {
+            std::lock_guard lock(gSentMutex);
+            return gSent[client];
+        });
+    std::filesystem::remove_all(folder);
+    const std::string path = webrill::testing::ExpectedTranscriptPath();
+    if (std::getenv("WEBRILL_WRITE_TRANSCRIPT") != nullptr) {
+        std::ofstream(path, std::ios::binary) << transcript;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(webrill::testing::FirstDifference(expected, transcript), "");
 }
 
 }  // namespace

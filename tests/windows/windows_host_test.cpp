@@ -1,0 +1,275 @@
+// A Windows host that knows only abi.h (and the list code every host links): webrill.dll loaded
+// with LoadLibrary, the send functions and the exception hook exported by this program, a hidden
+// message window with its loop, and the commands and data calls of a host's life, under wine.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "abi/params_list.h"
+#include "abi/variant.h"
+#include "host_window.h"
+#include "support/built_in_items.h"
+#include "support/case_transcript.h"
+#include "webrill/abi.h"
+
+namespace {
+
+std::mutex gSentMutex;
+std::map<uint32_t, std::string> gSent;
+
+std::string SentTo(uint32_t client) {
+    std::lock_guard lock(gSentMutex);
+    return gSent[client];
+}
+
+}  // namespace
+
+// The host's functions, exported by their plain names: the plug-in finds them in the main program.
+extern "C" __declspec(dllexport) int32_t WEBRILL_STDCALL
+    fSendData(uint32_t, uint32_t, uint32_t client, const void* bytes, int32_t count) {
+    std::lock_guard lock(gSentMutex);
+    gSent[client].append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+    return 0;
+}
+
+extern "C" __declspec(dllexport) int32_t WEBRILL_STDCALL
+    fSendString(uint32_t, uint32_t, uint32_t client, const char* text) {
+    std::lock_guard lock(gSentMutex);
+    gSent[client] += std::string("|") + text;
+    return 0;
+}
+
+extern "C" __declspec(dllexport) int32_t WEBRILL_STDCALL
+    fSendByte(uint32_t, uint32_t, uint32_t client, uint8_t value) {
+    std::lock_guard lock(gSentMutex);
+    gSent[client] += static_cast<char>(value);
+    return 0;
+}
+
+extern "C" __declspec(dllexport) void WEBRILL_STDCALL
+    Quorel_HandleException(const char*, const char*, int32_t*) {}
+
+namespace {
+
+using webrill::abi::ParamsList;
+using webrill::testing::HostWindow;
+
+void SetText(TzunParamsList* list, const char* name, const std::string& text) {
+    ParamsList(list).SetValue(name, webrill::abi::Variant::Adopt(webrill::abi::VarOleText(text)).Raw(), true);
+}
+
+// GetProcAddress's FARPROC in the export's type, through the generic function type.
+template <class Fn>
+Fn ExportOf(HMODULE library, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+std::string ProgramFileName() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::string(path, length)).filename().string();
+}
+
+// A folder of its own for a test's settings file, removed afterwards.
+class TempFolder {
+  public:
+    TempFolder() {
+        char base[MAX_PATH];
+        GetTempPathA(MAX_PATH, base);
+        path_ = std::filesystem::path(base) /
+                ("webrill-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count_));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string File(const char* name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+    static inline int count_ = 0;
+};
+
+class WindowsHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        library = LoadLibraryA(WEBRILL_DLL_PATH);
+        ASSERT_NE(library, nullptr) << "LoadLibrary failed with " << GetLastError();
+        execute = ExportOf<TExecutePluginCommand>(library, "ExecutePluginCommand");
+        processData = ExportOf<TProcessData>(library, "ProcessData");
+        getData = ExportOf<TGetData>(library, "GetData");
+        getLogEx = ExportOf<TGetLogEx>(library, "GetLogEx");
+        ASSERT_TRUE(execute && processData && getData && getLogEx);
+        rec.RecSize = sizeof rec;
+        rec.InstanceId = 9;
+        rec.HostContext = 1234;
+        rec.Params = params.Raw();
+    }
+    void TearDown() override {
+        if (library != nullptr) FreeLibrary(library);
+    }
+    int32_t Command(const char* name) {
+        SetText(params.Raw(), "COMMAND", name);
+        return execute(&rec);
+    }
+    // LOAD with the settings file and the message window, then SET-STATE for a parser.
+    void LoadAsParser(const std::string& iniFile) {
+        ParamsList(params.Raw())
+            .SetValue("MessagesProcessorHandle", webrill::abi::VarInt32(window.Handle()), true);
+        SetText(params.Raw(), "ApplicationName", ProgramFileName());
+        SetText(params.Raw(), "INI-FILE", iniFile);
+        ASSERT_EQ(Command("LOAD"), 0);
+        rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);
+        SetText(params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port 8080;Port 8080 on 127.0.0.1");
+        ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
+        ASSERT_EQ(Command("SET-STATE"), 0);
+    }
+    void UnloadAndRelease() {
+        rec.ModuleTypes = 0;
+        EXPECT_EQ(Command("UNLOAD"), 0);
+        rec.ReleaseFlag = WR_RELEASE_FLAG;
+        Command("UNLOAD");
+    }
+
+    HMODULE library = nullptr;
+    TExecutePluginCommand execute = nullptr;
+    TProcessData processData = nullptr;
+    TGetData getData = nullptr;
+    TGetLogEx getLogEx = nullptr;
+    webrill::abi::OwnedParamsList params;
+    TPluginCallRec rec{};
+    HostWindow window;
+    TempFolder folder;
+};
+
+TEST_F(WindowsHostTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
+    LoadAsParser(folder.File("webrill.ini"));
+    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
+    EXPECT_EQ(Command("ITEMS"), 0);
+    EXPECT_EQ(webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw()), kBuiltInItemsText);
+
+    // An export call without data logs at once through the window: WM_COPYDATA, sent.
+    webrill::abi::OwnedParamsList empty;
+    TPluginCallRec call = rec;
+    call.ModuleTypes = WR_MODULE_BIT(mttDataExport);
+    call.DataType = WR_DATA_LIST;
+    call.Data = empty.Raw();
+    EXPECT_EQ(processData(&call), 0);
+    const HostWindow::Message line = window.WaitFor(WM_COPYDATA, 2000);
+    ASSERT_EQ(line.Msg, UINT{WM_COPYDATA});
+    EXPECT_EQ(line.WParam, WPARAM{1234});
+    EXPECT_EQ(line.Kind, ULONG_PTR{WR_COPYDATA_LOG_LINE});
+    EXPECT_EQ(line.Bytes, "\x02Webrill. No data for processing");
+    UnloadAndRelease();
+}
+
+TEST_F(WindowsHostTest, TheRequestCasesGiveTheRowsAndResponsesOfTheLinuxTranscript) {
+    const std::string transcript =
+        webrill::testing::RequestCasesTranscript({execute, processData}, 21, folder.File("webrill.ini"),
+                                                 [](uint32_t client) { return SentTo(client); });
+    std::ifstream file(webrill::testing::ExpectedTranscriptPath(), std::ios::binary);
+    ASSERT_TRUE(file) << webrill::testing::ExpectedTranscriptPath();
+    const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(webrill::testing::FirstDifference(expected, transcript), "");
+}
+
+TEST_F(WindowsHostTest, ARequestInBlocksAndATimedOutOneReachTheHost) {
+    std::ofstream(folder.File("webrill.ini"))
+        << "[Common]\nRequest timeout=100\nParse invalid requests=True\n";
+    LoadAsParser(folder.File("webrill.ini"));
+    TPluginCallRec call = rec;
+    call.DataSourceId = 1;
+    std::strcpy(call.ClientAddress, "10.0.0.7:5000");
+    call.DataType = WR_DATA_TEXT;
+    // A complete request in three blocks: the last call answers with its row.
+    call.ClientId = 7;
+    int32_t result = 0;
+    for (std::string block : {"GET /blocks?n=3 HT", "TP/1.1\r\nHost: w", "in\r\n\r\n"}) {
+        call.Data = block.data();
+        call.DataSize = static_cast<int32_t>(block.size());
+        result = processData(&call);
+    }
+    EXPECT_EQ(result, static_cast<int32_t>(std::strlen("GET /blocks?n=3 HTTP/1.1\r\nHost: win\r\n\r\n\r\n")));
+    EXPECT_EQ(+call.ResultType, uint32_t{WR_DATA_LIST});
+    EXPECT_EQ(SentTo(7).substr(0, 24), "HTTP/1.1 403 Forbidden\r\n");
+    // A request that never ends: its time-out makes the row, and 1810 tells the host to fetch it.
+    std::string partial = "GET /slow HTTP/1.1\r\nHost: x\r\n";
+    call.ClientId = 8;
+    call.Data = partial.data();
+    call.DataSize = static_cast<int32_t>(partial.size());
+    EXPECT_EQ(processData(&call), 0);
+    const HostWindow::Message ready = window.WaitFor(WR_MSG_DATA_READY, 3000);
+    ASSERT_EQ(ready.Msg, UINT{WR_MSG_DATA_READY});
+    EXPECT_EQ(ready.WParam, WPARAM{1234});
+    TPluginCallRec fetch = rec;
+    fetch.DataSourceId = static_cast<uint32_t>(ready.LParam);
+    EXPECT_EQ(getData(&fetch), 0);
+    ASSERT_EQ(+fetch.ResultType, uint32_t{WR_DATA_LIST});
+    auto* rows = reinterpret_cast<TzunParamsList*>(fetch.ResultValue);
+    ASSERT_NE(rows, nullptr);
+    std::string uri;
+    for (int32_t i = 0; i < ParamsList(rows).Count(); ++i) {
+        const TzunParamsListItem& item = *ParamsList(rows).Items(i);
+        if (webrill::abi::ItemName(item) == "HTTP-REQ-URI") uri = webrill::abi::VarToText(item.Value);
+    }
+    EXPECT_EQ(uri, "/slow");
+    ParamsList(rows).Clear();
+    UnloadAndRelease();
+}
+
+TEST_F(WindowsHostTest, LinesTheBusyWindowCouldNotTakeWaitForGetLogEx) {
+    LoadAsParser(folder.File("webrill.ini"));
+    window.Block(1500);  // longer than the plug-in's 1000 ms wait for WM_COPYDATA
+    Sleep(100);
+    webrill::abi::OwnedParamsList empty;
+    TPluginCallRec call = rec;
+    call.ModuleTypes = WR_MODULE_BIT(mttDataExport);
+    call.DataType = WR_DATA_LIST;
+    call.Data = empty.Raw();
+    EXPECT_EQ(processData(&call), 0);
+    const HostWindow::Message waiting = window.WaitFor(WR_MSG_LOG_WAITING, 3000);
+    ASSERT_EQ(waiting.Msg, UINT{WR_MSG_LOG_WAITING});
+    char buffer[256];
+    TPluginCallRec log = rec;
+    log.Data = buffer;
+    log.DataSize = sizeof buffer;
+    const int32_t size = getLogEx(&log);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(size)), "\x02Webrill. No data for processing\r\n");
+    UnloadAndRelease();
+}
+
+TEST_F(WindowsHostTest, SettingsComeFromTheRegistryWithoutASettingsFile) {
+    // The settings as the plug-in stores them: under the registry path, texts encoded as in INI files.
+    const char* path = "Software\\WebrillTest\\Host";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string items = "Temperature|temp|2|Float||||||||%0D%0A";
+    RegSetValueExA(key, "Parser config", 0, REG_SZ, reinterpret_cast<const BYTE*>(items.c_str()),
+                   static_cast<DWORD>(items.size() + 1));
+    RegCloseKey(key);
+    ParamsList(params.Raw())
+        .SetValue("MessagesProcessorHandle", webrill::abi::VarInt32(window.Handle()), true);
+    SetText(params.Raw(), "RegistryPath", path);
+    ASSERT_EQ(Command("LOAD"), 0);
+    rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);  // the parser declares its items
+    SetText(params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port 8080;Port 8080 on 127.0.0.1");
+    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
+    ASSERT_EQ(Command("SET-STATE"), 0);
+    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
+    ASSERT_EQ(Command("ITEMS"), 0);
+    const std::string declared = webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw());
+    EXPECT_NE(declared.find("Temperature (temp)|temp|Float|"), std::string::npos) << declared;
+    UnloadAndRelease();
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\WebrillTest");
+}
+
+}  // namespace
