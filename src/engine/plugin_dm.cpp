@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "module/instance_registry.h"
+#include "platform/files.h"
 #include "platform/tick_count.h"
 #include "rules/rule_lists.h"
 #include "settings/settings_bridge.h"
@@ -57,7 +58,8 @@ void TaPlugin::MakeTranslator() {
     auto translator = std::make_unique<texts::TLanguageTranslator>();
     translator->LanguageFile = LanguageFilePath();
     std::error_code error;
-    if (!std::filesystem::exists(translator->LanguageFile, error)) translator->LanguageFile.clear();
+    if (!std::filesystem::exists(platform::PathOf(translator->LanguageFile), error))
+        translator->LanguageFile.clear();
     // The module's messages, and the grid's headers and choices of the options dialog.
     translator->ComponentProperties.insert(
         translator->ComponentProperties.end(),

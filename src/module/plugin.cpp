@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "abi/params_list.h"
+#include "platform/files.h"
 #include "platform/module_facts.h"
 
 namespace webrill::module {
@@ -33,7 +34,7 @@ void TzunPlugin::InstallTranslator(std::unique_ptr<ITranslator> translator, cons
     Translator = std::move(translator);
     Language = "EN";
     std::error_code error;
-    if (!languageFile.empty() && std::filesystem::exists(languageFile, error))
+    if (!languageFile.empty() && std::filesystem::exists(platform::PathOf(languageFile), error))
         Language = Translator->FileLanguage();
 }
 

@@ -88,6 +88,14 @@ int OpenBeneathByWalk(int rootFd, const std::string& path) {
 
 }  // namespace
 
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(utf8);
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    return path.string();
+}
+
 bool DirectoryExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace webrill::platform {
+
+// The library's paths are UTF-8 text; these make them file system paths and back (byte for byte on
+// Linux, UTF-16 on Windows, where a std::string path would be read in the ANSI code page).
+std::filesystem::path PathOf(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
 
 bool DirectoryExists(const std::string& path);
 // A regular file (or a link to one) of that name exists.

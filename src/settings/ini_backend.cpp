@@ -34,7 +34,8 @@ IniBackend::IniBackend(std::string path, std::string sectionPrefix)
       lock_(LockName(path_)),
       document_(new Document) {
     std::error_code error;
-    if (std::filesystem::exists(path_, error) && document_->ini.LoadFile(path_.c_str()) < 0) {
+    if (std::filesystem::exists(platform::PathOf(path_), error) &&
+        document_->ini.LoadFile(platform::PathOf(path_).c_str()) < 0) {
         throw std::runtime_error("Cannot read the settings file " + path_);
     }
 }
@@ -81,10 +82,11 @@ void IniBackend::Finish() {
     const std::string temporary = path_ + ".tmp-" + platform::NewGuidText();
     try {
         platform::WriteFileDurably(temporary, text);
-        std::filesystem::rename(temporary, path_);
+        std::filesystem::rename(platform::PathOf(temporary), platform::PathOf(path_));
         changed_ = false;
     } catch (...) {
-        std::remove(temporary.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(platform::PathOf(temporary), ignored);
         throw;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "abi/cp1252.h"
 #include "module/thread_containers.h"
+#include "platform/files.h"
 #include "settings/ini_backend.h"
 #include "settings/registry_backend.h"
 #include "settings/text_encoding.h"
@@ -218,7 +219,7 @@ void TSettingsStore::RunVirtualLine(SettingsBackend& backend, const SettingLine&
 std::unique_ptr<SettingsBackend> TSettingsStore::OpenBackend(bool saving) {
     if (INIFile == kCustomIniFile) return std::make_unique<CustomBackend>();
     std::error_code error;
-    if (!INIFile.empty() && (saving || std::filesystem::exists(INIFile, error))) {
+    if (!INIFile.empty() && (saving || std::filesystem::exists(platform::PathOf(INIFile), error))) {
         return std::make_unique<IniBackend>(INIFile, INIFileSectionPrefix);
     }
     return RegistryBackend::Open(RegistryRoot, SecondRegistryRoot, RegistryPath, saving);

@@ -10,6 +10,7 @@
 #include "abi/cp1252.h"
 #include "abi/integer_text.h"
 #include "abi/utf8.h"
+#include "platform/files.h"
 #include "platform/tick_count.h"
 #include "texts/text_resources.h"
 
@@ -33,7 +34,7 @@ std::string Trim(std::string_view text, bool controls = false) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::PathOf(path), std::ios::binary);
     if (!in) return {};
     std::stringstream text;
     text << in.rdbuf();
@@ -333,12 +334,14 @@ void TLanguageTranslator::WriteCollected() {
     std::string path = LanguageFile + extension;
     std::error_code error;
     if (fileMode_ == CollectFileMode::New) {
-        for (int n = 1; std::filesystem::exists(path, error); ++n)
+        for (int n = 1; std::filesystem::exists(platform::PathOf(path), error); ++n)
             path = LanguageFile + "." + std::to_string(n) + extension;
     }
-    const bool fresh = fileMode_ != CollectFileMode::Append || !std::filesystem::exists(path, error);
-    std::ofstream out(
-        path, fileMode_ == CollectFileMode::Append ? std::ios::app | std::ios::binary : std::ios::binary);
+    const bool fresh =
+        fileMode_ != CollectFileMode::Append || !std::filesystem::exists(platform::PathOf(path), error);
+    std::ofstream out(platform::PathOf(path), fileMode_ == CollectFileMode::Append
+                                                  ? std::ios::app | std::ios::binary
+                                                  : std::ios::binary);
     if (fresh) {
         out << "[Languages]\r\n$" << from_ << " = #1\r\n$" << to_ << " = #2 (Default)\r\nDefault = " << to_
             << "\r\n\r\n";

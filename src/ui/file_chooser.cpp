@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "abi/utf8.h"
+#include "platform/files.h"
 #include "texts/text_resources.h"
 
 namespace webrill::ui {
@@ -12,8 +13,8 @@ namespace {
 std::string FolderOf(const std::string& lastFile, const std::string& fallback) {
     if (lastFile.empty()) return fallback;
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(lastFile).parent_path();
-    return std::filesystem::is_directory(folder, error) ? folder.string() : fallback;
+    const std::filesystem::path folder = platform::PathOf(lastFile).parent_path();
+    return std::filesystem::is_directory(folder, error) ? platform::Utf8Of(folder) : fallback;
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ std::optional<std::string> FileChooser::Open(int32_t filterIndex, const std::str
 std::optional<std::string> FileChooser::Save(int32_t filterIndex, const std::string& extension) {
     auto path = Choose(p_.SaveDialog, true, filterIndex, extension);
     std::error_code error;
-    if (path && std::filesystem::exists(*path, error) &&
+    if (path && std::filesystem::exists(platform::PathOf(*path), error) &&
         !p_.Services.Question(p_.Text("MsgAttention"),
                               texts::FormatMessage(p_.Text("MsgReplaceFile"), {PathForMessage(*path)}))) {
         return std::nullopt;

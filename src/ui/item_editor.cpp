@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "abi/cp1252.h"
+#include "platform/files.h"
 #include "rules/regex.h"
 #include "rules/text_tokens.h"
 #include "texts/text_resources.h"
@@ -306,7 +307,7 @@ void TParserItemEditor::LoadItems() {
                          p_.Services.Question(Label("MsgAttention"), Label("MsgClearBefore"));
     const auto path = p_.Files.Open(1, "bnd");
     if (!path) return;
-    std::ifstream file(*path, std::ios::binary);
+    std::ifstream file(platform::PathOf(*path), std::ios::binary);
     if (!file) {
         p_.Services.Warning(Label("MsgAttention"),
                             texts::FormatMessage(Label("MsgCannotOpen"), {PathForMessage(*path)}));
@@ -323,7 +324,7 @@ void TParserItemEditor::SaveItems(std::string& paramHint) {
     const auto path = p_.Files.Save(1, "bnd");
     if (!path) return;
     paramHint = WriteItemList();
-    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::PathOf(*path), std::ios::binary | std::ios::trunc);
     if (!(file << paramHint) || !file.flush())
         p_.Services.Warning(Label("MsgAttention"),
                             texts::FormatMessage(Label("MsgCannotCreate"), {PathForMessage(*path)}));

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/locale_info.h"
 #include "rules/text_tokens.h"
 #include "settings/settings_bridge.h"
@@ -348,7 +349,7 @@ std::string TfrmOption::HelpAnchor() const {
 void TfrmOption::ShowHelp() {
     const std::string file = HelpFile();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    if (!std::filesystem::is_regular_file(platform::PathOf(file), error))
         return services_.Warning(DialogText("MsgAttention"),
                                  texts::FormatMessage(DialogText("MsgNoHelp"), {PathForMessage(file)}));
     if (!services_.ShowHelp(file, HelpAnchor()))
@@ -440,7 +441,7 @@ void TfrmOption::LoadFilters() {
         !filters.Rows.empty() && services_.Question(DialogText("MsgAttention"), DialogText("MsgClearBefore"));
     const auto path = files_->Open(2, "flt");
     if (!path) return;
-    std::ifstream file(*path, std::ios::binary);
+    std::ifstream file(platform::PathOf(*path), std::ios::binary);
     if (!file)
         return services_.Warning(DialogText("MsgAttention"),
                                  texts::FormatMessage(DialogText("MsgCannotOpen"), {PathForMessage(*path)}));
@@ -457,7 +458,7 @@ void TfrmOption::LoadFilters() {
 void TfrmOption::SaveFilters() {
     const auto path = files_->Save(2, "flt");
     if (!path) return;
-    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::PathOf(*path), std::ios::binary | std::ios::trunc);
     if (!(file << WriteFilterFile(Control<TFilterGrid>("Filters")->Rows)) || !file.flush())
         services_.Warning(DialogText("MsgAttention"),
                           texts::FormatMessage(DialogText("MsgCannotCreate"), {PathForMessage(*path)}));

@@ -246,6 +246,29 @@ TEST_F(WindowsHostTest, LinesTheBusyWindowCouldNotTakeWaitForGetLogEx) {
     UnloadAndRelease();
 }
 
+TEST_F(WindowsHostTest, ASettingsFileInAFolderOfAnyNameIsRead) {
+    // The host names the file in UTF-16, as Windows names it; the folder's name is no ANSI text.
+    const std::filesystem::path inner = std::filesystem::path(folder.File("")) / L"d\u00E4-\u65E5";
+    std::filesystem::create_directories(inner);
+    std::ofstream(inner / L"webrill.ini")
+        << "[Common]\nParser config=Temperature|temp|2|Float||||||||%0D%0A\n";
+    const std::wstring wide = (inner / L"webrill.ini").wstring();
+    const std::u16string path(wide.begin(), wide.end());
+    ParamsList(params.Raw())
+        .SetValue("INI-FILE", webrill::abi::Variant::Adopt(webrill::abi::VarOleText(path)).Raw(), true);
+    ASSERT_EQ(Command("LOAD"), 0);
+    rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);
+    SetText(params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port 8080;Port 8080 on 127.0.0.1");
+    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
+    ASSERT_EQ(Command("SET-STATE"), 0);
+    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
+    ASSERT_EQ(Command("ITEMS"), 0);
+    const std::string declared = webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw());
+    EXPECT_NE(declared.find("|temp|Float|"), std::string::npos)
+        << "the settings file was not read: " << declared;
+    UnloadAndRelease();
+}
+
 TEST_F(WindowsHostTest, SettingsComeFromTheRegistryWithoutASettingsFile) {
     // The settings as the plug-in stores them: under the registry path, texts encoded as in INI files.
     const char* path = "Software\\WebrillTest\\Host";

@@ -78,6 +78,14 @@ std::optional<std::wstring> SafeRelativePath(std::string_view relativePath) {
 
 }  // namespace
 
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(Wide(utf8));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    return Utf8(path.wstring());
+}
+
 bool DirectoryExists(const std::string& path) {
     const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
