@@ -6,8 +6,9 @@
 
 namespace webrill::platform {
 
-// What the date and time reader needs of a locale, read from ICU's locale data for a Windows locale
-// identifier. Texts are UTF-16, as ICU gives them; patterns are ICU date patterns.
+// What the date and time reader needs of a locale, for a Windows locale identifier: on Linux from
+// ICU's locale data, on Windows from its national-language support (its format pictures rewritten
+// as ICU patterns). Texts are UTF-16; patterns are ICU date patterns.
 struct LocaleInfo {
     std::string Name;                   // ICU's name of the locale, e.g. "de_DE"
     std::u16string ShortDatePattern;    // e.g. "M/d/yy"

@@ -5,8 +5,9 @@
 
 namespace webrill::platform {
 
-// A host's message window: the file descriptor of an AF_UNIX datagram socket that the host owns
-// and reads. Each message is one datagram (see TWindowMessage and TCopyDataMessage in abi.h).
+// A host's message window. On Linux the file descriptor of an AF_UNIX datagram socket that the host
+// owns and reads, each message one datagram (see TWindowMessage and TCopyDataMessage in abi.h); on
+// Windows the window's handle, messages posted and sent (WM_COPYDATA with SendMessageTimeout).
 using WindowHandle = intptr_t;
 
 inline constexpr uint32_t kSendTimeoutMs = 1000;

@@ -7,8 +7,9 @@
 
 namespace webrill::platform {
 
-// The registry emulation: a hive is a SQLite file of keys (paths with "\" between the parts) and
-// their typed values; key and value names compare without regard to case.
+// The registry. On Linux an emulation: a hive is a SQLite file of keys (paths with "\" between the
+// parts) and their typed values; key and value names compare without regard to case. On Windows
+// the registry itself (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER), where each write stands alone.
 enum class RegistryHiveName { LocalMachine, CurrentUser };
 
 struct RegistryValue {

@@ -167,6 +167,17 @@ TEST_F(WindowsHostTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
     EXPECT_EQ(line.WParam, WPARAM{1234});
     EXPECT_EQ(line.Kind, ULONG_PTR{WR_COPYDATA_LOG_LINE});
     EXPECT_EQ(line.Bytes, "\x02Webrill. No data for processing");
+
+    // No dialog front end on Windows yet: not accepted, and a line that says why.
+    auto dialog = ExportOf<TShowOptionsDialog>(library, "ShowOptionsDialog");
+    TPluginCallRec show = rec;
+    show.ResultValue = -1;
+    dialog(&show);
+    EXPECT_EQ(show.ResultValue, WR_DIALOG_NOT_ACCEPTED);
+    bool said = false;
+    for (const HostWindow::Message& message : window.Received())
+        said = said || message.Bytes.find("The options dialog cannot be shown") != std::string::npos;
+    EXPECT_TRUE(said);
     UnloadAndRelease();
 }
 
