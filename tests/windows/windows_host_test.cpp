@@ -280,6 +280,48 @@ TEST_F(WindowsHostTest, ASettingsFileInAFolderOfAnyNameIsRead) {
     UnloadAndRelease();
 }
 
+// SAVE-SETTINGS-NOW replaces the settings file (through a new file) and writes the registry.
+TEST_F(WindowsHostTest, SettingsAreSavedIntoTheirFileAndTheRegistry) {
+    const std::string ini = folder.File("webrill.ini");
+    std::ofstream(ini) << "[Common]\nMax request size=1234\n";
+    LoadAsParser(ini);
+    EXPECT_EQ(Command("SAVE-SETTINGS-NOW"), WR_RESULT_NOT_HANDLED);  // handled all the same, as on Linux
+    std::ifstream saved(ini);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Max request size=1234"), std::string::npos) << text;
+    EXPECT_NE(text.find("Request timeout=300"), std::string::npos) << text;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(ini).parent_path()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);  // no temporary file left beside it
+    for (const auto& message : window.Received())
+        EXPECT_EQ(message.Bytes.find("could not be saved"), std::string::npos) << message.Bytes;
+    UnloadAndRelease();
+
+    // Without a settings file: the registry path under HKEY_LOCAL_MACHINE, else HKEY_CURRENT_USER.
+    const char* path = "Software\\WebrillTest\\Saved";
+    TPluginCallRec again{};
+    rec = again;
+    rec.RecSize = sizeof rec;
+    rec.InstanceId = 10;
+    rec.Params = params.Raw();
+    ParamsList(params.Raw()).SetValue("INI-FILE", webrill::abi::VarNull(), true);
+    SetText(params.Raw(), "RegistryPath", path);
+    ASSERT_EQ(Command("LOAD"), 0);
+    Command("SAVE-SETTINGS-NOW");
+    char value[64] = "";
+    DWORD size = sizeof value;
+    const bool machine = RegGetValueA(HKEY_LOCAL_MACHINE, path, "Request timeout", RRF_RT_ANY, nullptr, value,
+                                      &size) == ERROR_SUCCESS;
+    size = sizeof value;
+    const bool user = !machine && RegGetValueA(HKEY_CURRENT_USER, path, "Request timeout", RRF_RT_ANY,
+                                               nullptr, value, &size) == ERROR_SUCCESS;
+    EXPECT_TRUE(machine || user) << "no \"Request timeout\" under either root";
+    UnloadAndRelease();
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\WebrillTest");
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\WebrillTest");
+}
+
 TEST_F(WindowsHostTest, SettingsComeFromTheRegistryWithoutASettingsFile) {
     // The settings as the plug-in stores them: under the registry path, texts encoded as in INI files.
     const char* path = "Software\\WebrillTest\\Host";
