@@ -131,6 +131,15 @@ class WindowsHostTest : public ::testing::Test {
         ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
         ASSERT_EQ(Command("SET-STATE"), 0);
     }
+    // An export call without data: the plug-in logs "No data for processing" at once.
+    void ExportWithoutData() {
+        webrill::abi::OwnedParamsList empty;
+        TPluginCallRec call = rec;
+        call.ModuleTypes = WR_MODULE_BIT(mttDataExport);
+        call.DataType = WR_DATA_LIST;
+        call.Data = empty.Raw();
+        EXPECT_EQ(processData(&call), 0);
+    }
     void UnloadAndRelease() {
         rec.ModuleTypes = 0;
         EXPECT_EQ(Command("UNLOAD"), 0);
@@ -155,13 +164,8 @@ TEST_F(WindowsHostTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
     EXPECT_EQ(Command("ITEMS"), 0);
     EXPECT_EQ(webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw()), kBuiltInItemsText);
 
-    // An export call without data logs at once through the window: WM_COPYDATA, sent.
-    webrill::abi::OwnedParamsList empty;
-    TPluginCallRec call = rec;
-    call.ModuleTypes = WR_MODULE_BIT(mttDataExport);
-    call.DataType = WR_DATA_LIST;
-    call.Data = empty.Raw();
-    EXPECT_EQ(processData(&call), 0);
+    // A line logged at once goes through the window: WM_COPYDATA, sent.
+    ExportWithoutData();
     const HostWindow::Message line = window.WaitFor(WM_COPYDATA, 2000);
     ASSERT_EQ(line.Msg, UINT{WM_COPYDATA});
     EXPECT_EQ(line.WParam, WPARAM{1234});
@@ -239,12 +243,7 @@ TEST_F(WindowsHostTest, LinesTheBusyWindowCouldNotTakeWaitForGetLogEx) {
     LoadAsParser(folder.File("webrill.ini"));
     window.Block(1500);  // longer than the plug-in's 1000 ms wait for WM_COPYDATA
     Sleep(100);
-    webrill::abi::OwnedParamsList empty;
-    TPluginCallRec call = rec;
-    call.ModuleTypes = WR_MODULE_BIT(mttDataExport);
-    call.DataType = WR_DATA_LIST;
-    call.Data = empty.Raw();
-    EXPECT_EQ(processData(&call), 0);
+    ExportWithoutData();
     const HostWindow::Message waiting = window.WaitFor(WR_MSG_LOG_WAITING, 3000);
     ASSERT_EQ(waiting.Msg, UINT{WR_MSG_LOG_WAITING});
     char buffer[256];

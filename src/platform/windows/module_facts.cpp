@@ -1,7 +1,5 @@
 #include "platform/module_facts.h"
 
-#include <cstdio>
-
 #include "platform/windows/wide_text.h"
 
 namespace webrill::platform {
@@ -24,17 +22,6 @@ std::string OwnModulePath() {
         path.resize(path.size() * 2);
     }
     return Utf8(path);
-}
-
-ModuleVersion OwnModuleVersion() {
-    ModuleVersion version;
-#ifdef WEBRILL_VERSION
-    if (std::sscanf(WEBRILL_VERSION, "%u.%u.%u.%u", &version.major, &version.minor, &version.release,
-                    &version.build) != 4) {
-        version = ModuleVersion{};
-    }
-#endif
-    return version;
 }
 
 }  // namespace webrill::platform
