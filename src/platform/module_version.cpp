@@ -1,6 +1,6 @@
-#include <cstdio>
-
 #include "platform/module_facts.h"
+
+#include <cstdio>
 
 namespace webrill::platform {
 
