@@ -19,22 +19,37 @@ class ScopedEnvironment {
     ~ScopedEnvironment() {
         for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry) {
             if (entry->second)
-                setenv(entry->first.c_str(), entry->second->c_str(), 1);
+                SetVariable(entry->first, *entry->second);
             else
-                unsetenv(entry->first.c_str());
+                UnsetVariable(entry->first);
         }
     }
 
     void Set(const std::string& name, const std::string& value) {
         Save(name);
-        setenv(name.c_str(), value.c_str(), 1);
+        SetVariable(name, value);
     }
     void Unset(const std::string& name) {
         Save(name);
-        unsetenv(name.c_str());
+        UnsetVariable(name);
     }
 
   private:
+#ifdef _WIN32
+    static void SetVariable(const std::string& name, const std::string& value) {
+        _putenv_s(name.c_str(), value.c_str());
+    }
+    static void UnsetVariable(const std::string& name) {
+        _putenv_s(name.c_str(), "");
+    }  // "" removes it
+#else
+    static void SetVariable(const std::string& name, const std::string& value) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    static void UnsetVariable(const std::string& name) {
+        unsetenv(name.c_str());
+    }
+#endif
     void Save(const std::string& name) {
         const char* before = getenv(name.c_str());
         saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);

@@ -1,6 +1,7 @@
 // The dialog's file dialogs: where they open, what they remember, and saving over a file.
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "ui/filter_grid.h"
 #include "ui/options_dialog_fixture.h"
 
@@ -10,21 +11,21 @@ namespace {
 using testing::ReadFile;
 
 TEST_F(OptionsDialogTest, FileDialogsOpenWhereTheLastFileWasChosenAndRememberIt) {
-    const auto folder = temp / "rules dä";
+    const auto folder = temp.Path() / platform::PathOf("rules dä");
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "a.flt") << "Contains\tText\tx\tParse\r\n";
     std::ofstream(folder / "a.bnd") << "T|t|5|Integer|||||42|||\r\n";
     auto form = Open();
     // First opens: the module folder, each list's own filter.
-    services.Files = {(folder / "a.flt").string()};
+    services.Files = {platform::Utf8Of(folder / "a.flt")};
     services.ChosenFilters = {3};
     form->Command("btnFilterOpen");
     EXPECT_EQ(services.FileChoices.back().InitialFolder, plugin.ModuleFolder);
     EXPECT_EQ(services.FileChoices.back().FilterIndex, 2);
     // The next open dialog, for items this time, opens where the user was, with the filter left.
-    services.Files = {(folder / "a.bnd").string()};
+    services.Files = {platform::Utf8Of(folder / "a.bnd")};
     form->Command("btnOpen");
-    EXPECT_EQ(services.FileChoices.back().InitialFolder, folder.string());
+    EXPECT_EQ(services.FileChoices.back().InitialFolder, platform::Utf8Of(folder));
     EXPECT_EQ(services.FileChoices.back().FilterIndex, 3);
     // The save dialog keeps its own.
     services.Files = {(temp / "saved.bnd").string()};
@@ -34,13 +35,13 @@ TEST_F(OptionsDialogTest, FileDialogsOpenWhereTheLastFileWasChosenAndRememberIt)
     // OK stores the choices with the other settings; the next dialog starts from them.
     form->Command("btnOK");
     form->Close(ModalResult::OK);
-    EXPECT_EQ(Stored("Open files dir"), (folder / "a.bnd").string());
+    EXPECT_EQ(Stored("Open files dir"), platform::Utf8Of(folder / "a.bnd"));
     EXPECT_EQ(Stored("Open files dir filter index"), "3");
     EXPECT_EQ(Stored("Save files dir"), (temp / "saved.bnd").string());
     auto next = Open();
     services.Files = {std::nullopt};
     next->Command("btnFilterOpen");
-    EXPECT_EQ(services.FileChoices.back().InitialFolder, folder.string());
+    EXPECT_EQ(services.FileChoices.back().InitialFolder, platform::Utf8Of(folder));
     EXPECT_EQ(services.FileChoices.back().FilterIndex, 3);
 }
 

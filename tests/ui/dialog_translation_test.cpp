@@ -20,8 +20,8 @@ class TranslatedDialogTest : public OptionsDialogTest {
     void TearDown() override { ParserTypeList() = kEnglishTypes; }  // one list for every dialog
     // The file as the language file beside the library.
     void Translate(const std::string& languageFile) {
-        std::filesystem::copy_file(languageFile, plugin.LanguageFilePath(),
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(plugin.LanguageFilePath());  // mingw's copy_file cannot overwrite
+        std::filesystem::copy_file(languageFile, plugin.LanguageFilePath());
         plugin.MakeTranslator();
     }
     // The texts the file translates into.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/registry_hive.h"
 #include "rules/rule_items.h"
 #include "settings/settings_store.h"
 #include "ui/filter_grid.h"
@@ -60,6 +61,7 @@ TEST_F(OptionsDialogTest, OkWritesEveryKeyAndCancelOnlyThePlacement) {
     EXPECT_EQ(Stored("Response type"), "1");
 }
 
+#ifndef _WIN32  // a hive file that is no database exists only in the Linux registry emulation
 TEST_F(OptionsDialogTest, OkWarnsWhenTheSettingsCannotBeWritten) {
     plugin.CurrentIniFile.clear();  // the registry, whose hive is not a database
     const std::filesystem::path hive = temp / "lm" / "hive.sqlite";
@@ -73,6 +75,7 @@ TEST_F(OptionsDialogTest, OkWarnsWhenTheSettingsCannotBeWritten) {
     EXPECT_EQ(services.Warnings, std::vector<std::string>{"registry key \"Software\\Webrill\" in " +
                                                           hive.string() + " cannot be written"});
 }
+#endif
 
 TEST_F(OptionsDialogTest, AnEmptyRegistryPathIsAFailedSave) {
     plugin.CurrentIniFile.clear();
@@ -84,8 +87,10 @@ TEST_F(OptionsDialogTest, AnEmptyRegistryPathIsAFailedSave) {
         form->Command("btnOK");
         form->Close(ModalResult::OK);
         EXPECT_EQ(services.Warnings,
-                  std::vector<std::string>{"registry key \"" + std::string(path) + "\" in " +
-                                           (temp / "lm" / "hive.sqlite").string() + " cannot be written"});
+                  std::vector<std::string>{
+                      "registry key \"" + std::string(path) + "\" in " +
+                      platform::RegistryHive::FilePath(platform::RegistryHiveName::LocalMachine) +
+                      " cannot be written"});
     }
 }
 
