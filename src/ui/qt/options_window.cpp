@@ -522,57 +522,64 @@ void OptionsWindow::AddTreeNode(QTreeWidgetItem* parent, TTreeNode& node) {
         AddTreeNode(item, *child);
     item->setExpanded(node.Expanded);
     if (!hasValue) return;
-    if (anchor.Class.empty()) {
-        // A value edited through the input box, at one click: drawn as a link.
-        // An empty value is a blank underline, so that there is still something to click.
-        const QString shown =
-            anchor.Value.empty() ? "&nbsp;&nbsp;&nbsp;&nbsp;" : FromModel(anchor.Value).toHtmlEscaped();
-        auto* value = new QLabel(label.toHtmlEscaped() + " : <a href=\"#\">" + shown + "</a>");
-        value->setObjectName(QString("Param_") + FromModel(anchor.Href));
-        connect(value, &QLabel::linkActivated, this, [this, item] { EditValue(item); });
-        item->setText(0, QString());
-        tree_->setItemWidget(item, 0, value);
-        return;
-    }
-    // Lists and numbers are edited in place.
+    QWidget* editor =
+        anchor.Class.empty() ? ValueLink(item, label, anchor) : InPlaceEditor(node, label, anchor);
+    item->setText(0, QString());
+    tree_->setItemWidget(item, 0, editor);
+}
+
+// A value edited through the input box, at one click: drawn as a link. An empty value is a blank
+// underline, so that there is still something to click.
+QWidget* OptionsWindow::ValueLink(QTreeWidgetItem* item, const QString& label, const NodeAnchor& anchor) {
+    const QString shown =
+        anchor.Value.empty() ? "&nbsp;&nbsp;&nbsp;&nbsp;" : FromModel(anchor.Value).toHtmlEscaped();
+    auto* value = new QLabel(label.toHtmlEscaped() + " : <a href=\"#\">" + shown + "</a>");
+    value->setObjectName(QString("Param_") + FromModel(anchor.Href));
+    connect(value, &QLabel::linkActivated, this, [this, item] { EditValue(item); });
+    return value;
+}
+
+// Lists and numbers are edited in place.
+QWidget* OptionsWindow::InPlaceEditor(TTreeNode& node, const QString& label, const NodeAnchor& anchor) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(label + " : "));
-    QWidget* editor = nullptr;
-    if (anchor.Class == "LIST") {
-        auto* box = new QComboBox;
-        std::vector<std::string> choices;  // the model's own bytes, chosen by position
-        for (size_t start = 0; start < anchor.Props.size();) {
-            const size_t bar = std::min(anchor.Props.find('|', start), anchor.Props.size());
-            if (bar > start) choices.push_back(anchor.Props.substr(start, bar - start));
-            start = bar + 1;
-        }
-        for (const std::string& choice : choices)
-            box->addItem(FromCaption(choice));
-        const auto at = std::find(choices.begin(), choices.end(), anchor.Value);
-        ShowChoice(*box, at == choices.end() ? -1 : static_cast<int>(at - choices.begin()),
-                   FromModel(anchor.Value));
-        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
-                [this, &node, choices](int index) {
-                    if (refreshing_ || index < 0 || static_cast<size_t>(index) >= choices.size()) return;
-                    dialog_.ChangeValue(node, choices[static_cast<size_t>(index)]);
-                    LaterRefresh();
-                });
-        editor = box;
-    } else {
-        auto* spin = new QSpinBox;
-        ShowValue(*spin, FromModel(anchor.Value).toInt(), 0, kSpinMaximum, OutOfRange(0, kSpinMaximum));
-        spin->setMinimumWidth(70);
-        connect(spin, qOverload<int>(&QSpinBox::valueChanged), this,
-                [this, &node](int value) { dialog_.ChangeValue(node, std::to_string(value)); });
-        editor = spin;
-    }
+    QWidget* editor = anchor.Class == "LIST" ? ListEditor(node, anchor) : SpinEditor(node, anchor);
     editor->setObjectName(QString("Param_") + FromModel(anchor.Href));
     layout->addWidget(editor);
     layout->addStretch();
-    item->setText(0, QString());
-    tree_->setItemWidget(item, 0, row);
+    return row;
+}
+
+QWidget* OptionsWindow::ListEditor(TTreeNode& node, const NodeAnchor& anchor) {
+    auto* box = new QComboBox;
+    std::vector<std::string> choices;  // the model's own bytes, chosen by position
+    for (size_t start = 0; start < anchor.Props.size();) {
+        const size_t bar = std::min(anchor.Props.find('|', start), anchor.Props.size());
+        if (bar > start) choices.push_back(anchor.Props.substr(start, bar - start));
+        start = bar + 1;
+    }
+    for (const std::string& choice : choices)
+        box->addItem(FromCaption(choice));
+    const auto at = std::find(choices.begin(), choices.end(), anchor.Value);
+    ShowChoice(*box, at == choices.end() ? -1 : static_cast<int>(at - choices.begin()),
+               FromModel(anchor.Value));
+    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, &node, choices](int index) {
+        if (refreshing_ || index < 0 || static_cast<size_t>(index) >= choices.size()) return;
+        dialog_.ChangeValue(node, choices[static_cast<size_t>(index)]);
+        LaterRefresh();
+    });
+    return box;
+}
+
+QWidget* OptionsWindow::SpinEditor(TTreeNode& node, const NodeAnchor& anchor) {
+    auto* spin = new QSpinBox;
+    ShowValue(*spin, FromModel(anchor.Value).toInt(), 0, kSpinMaximum, OutOfRange(0, kSpinMaximum));
+    spin->setMinimumWidth(70);
+    connect(spin, qOverload<int>(&QSpinBox::valueChanged), this,
+            [this, &node](int value) { dialog_.ChangeValue(node, std::to_string(value)); });
+    return spin;
 }
 
 void OptionsWindow::EditValue(QTreeWidgetItem* item) {

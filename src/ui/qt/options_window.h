@@ -56,6 +56,10 @@ class OptionsWindow : public QDialog {
     bool FilterKey(QKeyEvent& key);
     void RefreshTree();
     void AddTreeNode(QTreeWidgetItem* parent, TTreeNode& node);
+    QWidget* ValueLink(QTreeWidgetItem* item, const QString& label, const NodeAnchor& anchor);
+    QWidget* InPlaceEditor(TTreeNode& node, const QString& label, const NodeAnchor& anchor);
+    QWidget* ListEditor(TTreeNode& node, const NodeAnchor& anchor);
+    QWidget* SpinEditor(TTreeNode& node, const NodeAnchor& anchor);
     void EditValue(QTreeWidgetItem* item);
     template <class T>
     T& Model(const char* name) {
