@@ -72,8 +72,9 @@ typedef uint8_t TModuleOptions; /* bit n stands for the option of value n */
 
 /* ---- Window messages sent to the host's message window ---- */
 #define WR_MSG_LOG_WAITING 1809 /* log lines wait in the queue: call GetLogEx */
-#define WR_MSG_DATA_READY 1810  /* rows wait: call GetData with lParam in DataSourceId (a handle:
-                                   the notification's address on i386, 0x80000000 and up on x86-64) */
+/* Rows wait: call GetData with lParam in DataSourceId (a handle: the notification's address on
+ * i386, 0x80000000 and up on x86-64). */
+#define WR_MSG_DATA_READY 1810
 #define WR_WM_COPYDATA 0x4A     /* log text delivered at once */
 #define WR_COPYDATA_LOG_BATCH 1 /* queued lines, each followed by CR LF */
 #define WR_COPYDATA_LOG_LINE 2  /* one line */

@@ -7,9 +7,10 @@
 
 namespace webrill::testing {
 
-// A fresh folder under /tmp (the temporary folder on Windows), removed with the object. The registry emulation's hives and the named
-// locks' files are pointed into it for the object's life, so tests never touch the machine's own
-// settings or leave files behind; the environment found before is restored afterwards.
+// A fresh folder under /tmp (the temporary folder on Windows), removed with the object. The registry
+// emulation's hives and the named locks' files are pointed into it for the object's life, so tests never
+// touch the machine's own settings or leave files behind; the environment found before is restored
+// afterwards.
 class TempFolder {
   public:
     TempFolder();
