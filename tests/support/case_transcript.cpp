@@ -8,6 +8,7 @@
 #include "abi/params_list.h"
 #include "abi/variant.h"
 #include "engine/request_cases.h"
+#include "support/described_variant.h"
 
 namespace webrill::testing {
 
@@ -34,31 +35,6 @@ std::string Escaped(std::string_view text) {
     return escaped;
 }
 
-std::string TypeName(uint16_t type) {
-    switch (type) {
-        case WR_VT_EMPTY:
-            return "Empty";
-        case WR_VT_NULL:
-            return "Null";
-        case WR_VT_I4:
-            return "Int32";
-        case WR_VT_I8:
-            return "Int64";
-        case WR_VT_R8:
-            return "Real";
-        case WR_VT_CY:
-            return "Currency";
-        case WR_VT_DATE:
-            return "Date";
-        case WR_VT_BSTR:
-            return "String";
-        case WR_VT_BOOL:
-            return "Bool";
-        default:
-            return "Type" + std::to_string(type);
-    }
-}
-
 // The last row of a rows list, the time stamp without its value.
 std::vector<std::string> LastRow(TzunParamsList* rows) {
     abi::ParamsList list(rows);
@@ -67,8 +43,10 @@ std::vector<std::string> LastRow(TzunParamsList* rows) {
         const TzunParamsListItem& item = *list.Items(i);
         const std::string name(abi::ItemName(item));
         if (name == abi::kRowSeparator) break;
-        const std::string text = name == "DATE_TIME_STAMP" ? "" : abi::VarToText(item.Value);
-        row.insert(row.begin(), name + "=" + TypeName(item.Value.VType) + ":" + text);
+        const bool stamp = name == "DATE_TIME_STAMP";
+        row.insert(row.begin(), name + "=" +
+                                    (stamp ? std::string(VariantTypeName(item.Value.VType)) + ":"
+                                           : Described(item.Value)));
     }
     return row;
 }

@@ -126,10 +126,20 @@ class WindowsHostTest : public ::testing::Test {
         SetText(params.Raw(), "ApplicationName", ProgramFileName());
         SetText(params.Raw(), "INI-FILE", iniFile);
         ASSERT_EQ(Command("LOAD"), 0);
+        SwitchOnAsParser();
+    }
+    // SET-STATE for a parser of one data source.
+    void SwitchOnAsParser() {
         rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);
         SetText(params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port 8080;Port 8080 on 127.0.0.1");
         ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
         ASSERT_EQ(Command("SET-STATE"), 0);
+    }
+    // The ITEMS text: the variables the instance declares.
+    std::string DeclaredItems() {
+        ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
+        EXPECT_EQ(Command("ITEMS"), 0);
+        return webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw());
     }
     // An export call without data: the plug-in logs "No data for processing" at once.
     void ExportWithoutData() {
@@ -160,9 +170,7 @@ class WindowsHostTest : public ::testing::Test {
 
 TEST_F(WindowsHostTest, AHostLoadsSwitchesOnReadsItemsHearsLogsAndUnloads) {
     LoadAsParser(folder.File("webrill.ini"));
-    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
-    EXPECT_EQ(Command("ITEMS"), 0);
-    EXPECT_EQ(webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw()), kBuiltInItemsText);
+    EXPECT_EQ(DeclaredItems(), kBuiltInItemsText);
 
     // A line logged at once goes through the window: WM_COPYDATA, sent.
     ExportWithoutData();
@@ -267,13 +275,8 @@ TEST_F(WindowsHostTest, ASettingsFileInAFolderOfAnyNameIsRead) {
     ParamsList(params.Raw())
         .SetValue("INI-FILE", webrill::abi::Variant::Adopt(webrill::abi::VarOleText(path)).Raw(), true);
     ASSERT_EQ(Command("LOAD"), 0);
-    rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);
-    SetText(params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port 8080;Port 8080 on 127.0.0.1");
-    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
-    ASSERT_EQ(Command("SET-STATE"), 0);
-    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
-    ASSERT_EQ(Command("ITEMS"), 0);
-    const std::string declared = webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw());
+    SwitchOnAsParser();
+    const std::string declared = DeclaredItems();
     EXPECT_NE(declared.find("|temp|Float|"), std::string::npos)
         << "the settings file was not read: " << declared;
     UnloadAndRelease();
@@ -335,13 +338,8 @@ TEST_F(WindowsHostTest, SettingsComeFromTheRegistryWithoutASettingsFile) {
         .SetValue("MessagesProcessorHandle", webrill::abi::VarInt32(window.Handle()), true);
     SetText(params.Raw(), "RegistryPath", path);
     ASSERT_EQ(Command("LOAD"), 0);
-    rec.ModuleTypes = WR_MODULE_BIT(mttDataParser);  // the parser declares its items
-    SetText(params.Raw(), "DATA-SOURCES-IN-CFG", "1;Port 8080;Port 8080 on 127.0.0.1");
-    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarInt32(1), true);
-    ASSERT_EQ(Command("SET-STATE"), 0);
-    ParamsList(params.Raw()).SetValue("RESULT", webrill::abi::VarNull(), true);
-    ASSERT_EQ(Command("ITEMS"), 0);
-    const std::string declared = webrill::abi::VarToText(ParamsList(params.Raw()).GetValue("RESULT").Raw());
+    SwitchOnAsParser();  // the parser declares its items
+    const std::string declared = DeclaredItems();
     EXPECT_NE(declared.find("Temperature (temp)|temp|Float|"), std::string::npos) << declared;
     UnloadAndRelease();
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\WebrillTest");
