@@ -15,8 +15,9 @@ native=(
 bench=(wrk nginx-light valgrind)
 # i386 builds of the libraries the plug-in and its tests link against.
 i386=(libgtest-dev:i386 libgmock-dev:i386 libpcre2-dev:i386 libicu-dev:i386 libsqlite3-dev:i386)
-# The Windows build (32-bit PE, mingw-w64) and wine to run its tests; dpkg-dev for "apt-get source".
-windows=(g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 dpkg-dev)
+# The Windows build (32-bit PE, mingw-w64), wine to run its tests and a virtual display (xvfb-run)
+# for the dialog's windows; dpkg-dev for "apt-get source".
+windows=(g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 dpkg-dev xvfb xauth)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

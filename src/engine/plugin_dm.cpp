@@ -195,10 +195,21 @@ void TaPlugin::zunPluginShowOptionsDialog(TPluginCallRec& rec, bool& success) {
         LogNow(module::kLogError, "The options dialog cannot be shown: " + reason);
         return;
     }
+    // The form is centred over the host's window, which only the front end can read.
+    struct OwnerReader {
+        TaPlugin& Plugin;
+        ~OwnerReader() { Plugin.ReadWindowRect = nullptr; }
+    } reader{*this};
+    ReadWindowRect = [front = frontEnd.get()](uintptr_t window, module::TRect& rect) {
+        ui::WindowBounds bounds;
+        if (!front->ReadWindowBounds(window, bounds)) return false;
+        rect = {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
+        return true;
+    };
     ui::TfrmOption form(*this, Properties, TextResources->MsgRegExpError, frontEnd->Services());
     form.Tag = (rec.ModuleTypes & WR_MODULE_BIT(mttDataQuery)) != 0 ? 0 : 10;
     form.Show();
-    const ui::ModalResult result = frontEnd->RunModal(form);
+    const ui::ModalResult result = frontEnd->RunModal(form, OwnerForm);
     form.Close(result);
     if (result != ui::ModalResult::OK) return;
     success = true;

@@ -3,6 +3,7 @@
 // What the dialog's front end module and the plug-in share. The module reaches the model only
 // through these virtual functions and the controls' data: nothing else of the plug-in is exported.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,15 @@
 
 namespace webrill::ui {
 
-struct SideBarEntry;
 struct NodeAnchor;
+
+// One entry of the side bar: its group and entry numbers, caption and icon (-1: none).
+struct SideBarEntry {
+    int Group = 0;
+    int Entry = 0;
+    std::string Caption;
+    int Icon = -1;
+};
 
 enum class ModalResult { None, OK, Cancel };
 
@@ -50,13 +58,24 @@ class IOptionsDialog {
     virtual std::string ErrorToShow() const = 0;
 };
 
+// A window's place on the screen.
+struct WindowBounds {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
 // A front end: shows the dialog modally and serves its questions.
 class IDialogFrontEnd {
   public:
     virtual ~IDialogFrontEnd() = default;
     virtual IDialogServices& Services() = 0;
-    // Shows the dialog until OK or Cancel; the dialog has been made with Services().
-    virtual ModalResult RunModal(IOptionsDialog& dialog) = 0;
+    // Shows the dialog until OK or Cancel, owned by the host's window (0: none); the dialog has
+    // been made with Services().
+    virtual ModalResult RunModal(IOptionsDialog& dialog, uintptr_t ownerWindow) = 0;
+    // The place of one of the host's windows; false where the front end cannot read it.
+    virtual bool ReadWindowBounds(uintptr_t window, WindowBounds& bounds) {
+        (void)window, (void)bounds;
+        return false;
+    }
 };
 
 // The front end module's one export: a front end, or null with the reason in reason.

@@ -15,13 +15,6 @@ namespace webrill::ui {
 
 inline constexpr int32_t kNoTranslationTag = 9999;
 
-// One entry of the side bar: its group and entry numbers, caption and icon (-1: none).
-struct SideBarEntry {
-    int Group = 0;
-    int Entry = 0;
-    std::string Caption;
-    int Icon = -1;
-};
 // The side bar text: a line without a leading space starts a group; " Caption;icon" is an entry.
 std::vector<SideBarEntry> ParseSideBar(std::string_view text);
 

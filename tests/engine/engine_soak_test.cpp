@@ -20,7 +20,7 @@ namespace {
 class AcceptingFrontEnd : public ui::IDialogFrontEnd {
   public:
     ui::IDialogServices& Services() override { return services_; }
-    ui::ModalResult RunModal(ui::IOptionsDialog& dialog) override {
+    ui::ModalResult RunModal(ui::IOptionsDialog& dialog, uintptr_t) override {
         dialog.Command("btnOK");
         return ui::ModalResult::OK;
     }

@@ -247,7 +247,7 @@ class ScriptedFrontEnd : public ui::IDialogFrontEnd {
   public:
     explicit ScriptedFrontEnd(bool accept) : accept_(accept) {}
     ui::IDialogServices& Services() override { return services_; }
-    ui::ModalResult RunModal(ui::IOptionsDialog& dialog) override {
+    ui::ModalResult RunModal(ui::IOptionsDialog& dialog, uintptr_t) override {
         static_cast<ui::TSpinEdit*>(dialog.FindControl("spMaxSize"))->Value = 1024;
         dialog.Command(accept_ ? "btnOK" : "btnCancel");
         return accept_ ? ui::ModalResult::OK : ui::ModalResult::Cancel;

@@ -16,7 +16,7 @@ class QtFrontEnd : public IDialogFrontEnd {
   public:
     IDialogServices& Services() override { return services_; }
 
-    ModalResult RunModal(IOptionsDialog& dialog) override {
+    ModalResult RunModal(IOptionsDialog& dialog, uintptr_t) override {
         OptionsWindow window(dialog);
         services_.Parent = &window;
         if (!dialog.ErrorToShow().empty())
