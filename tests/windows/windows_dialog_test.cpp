@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -52,6 +53,12 @@ HWND WaitForWindowWith(int controlId, HWND except = nullptr, DWORD timeoutMs = k
         },
         timeoutMs);
     return search.Found;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, 512);
+    return text;
 }
 
 // A button pressed (posted: a press that opens a modal box must not hold this thread).
@@ -165,11 +172,71 @@ void AnswerInputBox(HWND dialog, const std::wstring& text) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
 }
 
+BOOL CALLBACK CheckTitle(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t title[128] = L"";
+    GetWindowTextW(window, title, 128);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && std::wcscmp(title, search.first) == 0)
+        search.second = window;
+    return search.second == nullptr;
+}
+
+// A message box the dialog shows, by its title, answered with a button (IDYES, IDNO, IDOK).
+void AnswerBox(const wchar_t* title, int button) {
+    std::pair<const wchar_t*, HWND> search{title, nullptr};
+    ASSERT_TRUE(WaitUntil([&] {
+        EnumWindows(CheckTitle, reinterpret_cast<LPARAM>(&search));
+        return search.second != nullptr;
+    })) << "no box titled "
+        << std::string(title, title + std::wcslen(title));
+    HWND box = search.second;
+    ASSERT_NE(GetDlgItem(box, button), nullptr);
+    Press(GetDlgItem(box, button));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+}
+
+// A file named in the common save dialog the dialog opens.
+void AnswerSaveDialog(HWND dialog, const std::string& path) {
+    constexpr int kFileName = 0x47c;  // the common dialogs' file name field, an edit in a combo box
+    HWND box = WaitForWindowWith(kFileName, dialog);
+    ASSERT_NE(box, nullptr) << "no save dialog";
+    HWND field = GetDlgItem(box, kFileName);
+    for (const wchar_t* inner : {L"ComboBox", L"Edit"}) {
+        if (HWND child = FindWindowExW(field, nullptr, inner, nullptr)) field = child;
+    }
+    SetWindowTextA(field, path.c_str());
+    Press(GetDlgItem(box, IDOK));
+}
+
 std::string ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+BOOL CALLBACK CloseOwnedWindow(HWND window, LPARAM data) {
+    auto& [owner, closing] = *reinterpret_cast<std::pair<HWND, bool>*>(data);
+    if (GetWindow(window, GW_OWNER) != owner || !IsWindowVisible(window)) return TRUE;
+    if (HWND no = GetDlgItem(window, IDNO))
+        Press(no);
+    else
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    closing = true;
+    return TRUE;
+}
+
+// A script that stopped early leaves its windows open: the boxes over the dialog are answered No
+// or cancelled, then the dialog is cancelled, until it is gone (a box may still be on its way).
+void CloseAll(HWND dialog) {
+    for (const ULONGLONG end = GetTickCount64() + kWaitMs; IsWindow(dialog) && GetTickCount64() < end;
+         Sleep(100)) {
+        std::pair<HWND, bool> search{dialog, false};
+        EnumWindows(CloseOwnedWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.second) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
 }
 
 class WindowsDialogTest : public WindowsHostTest {
@@ -181,12 +248,7 @@ class WindowsDialogTest : public WindowsHostTest {
             HWND dialog = WaitForWindowWith(IdOf("SideBar"));
             ASSERT_NE(dialog, nullptr) << "the dialog did not open";
             script(dialog);
-            // A script that stopped early leaves its windows open: an input box first, then the dialog.
-            for (HWND box; ::testing::Test::HasFatalFailure() &&
-                           (box = WaitForWindowWith(IdOf("InputEdit"), dialog, 0));)
-                SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
-            if (::testing::Test::HasFatalFailure() && IsWindow(dialog))
-                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            if (::testing::Test::HasFatalFailure()) CloseAll(dialog);
         });
         auto show = ExportOf<TShowOptionsDialog>(library, "ShowOptionsDialog");
         TPluginCallRec call = rec;
@@ -336,6 +398,96 @@ TEST_F(WindowsDialogTest, CancelKeepsOnlyThePlacementAndTheDialogOpensOverItsOwn
         },
         owner);
     DestroyWindow(owner);
+    UnloadAndRelease();
+}
+
+TEST_F(WindowsDialogTest, NumbersAreEditedInPlaceAndADeletionAsksInAnAttentionBox) {
+    std::ofstream(Ini())
+        << "[Common]\nParser config=Code|CODE|3|String|4|2|||||%0D%0AOther|OTHER|0|String|||||||%0D%0A\n";
+    LoadAsParser(Ini());
+    const int32_t result = ShowDialog([](HWND dialog) {
+        ClickSideBar(dialog, 2);
+        HWND tree = GetDlgItem(dialog, IdOf("Param"));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(tree); }));
+        HTREEITEM position = WaitForLine(tree, L"Fixed position : ", L"4");
+        ASSERT_NE(position, nullptr) << Lines(tree);
+        ClickLine(tree, position);
+        HWND spin = GetDlgItem(dialog, IdOf("ParamSpin"));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(spin); }));
+        SendMessageW(spin, EM_SETSEL, 0, -1);
+        Type(spin, L"12");
+        ASSERT_NE(WaitForLine(tree, L"Fixed position : 12"), nullptr) << Lines(tree);
+
+        HTREEITEM other = WaitForLine(tree, L"Other");
+        ASSERT_NE(other, nullptr);
+        ClickLine(tree, other);
+        HWND remove = GetDlgItem(dialog, IdOf("btnDel"));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(remove) && !IsWindowVisible(spin); }));
+        Press(remove);
+        AnswerBox(L"Attention", IDNO);
+        EXPECT_NE(FindLine(tree, [](const std::wstring& text) { return text == L"Other"; }), nullptr);
+        Press(remove);
+        AnswerBox(L"Attention", IDYES);
+        ASSERT_TRUE(WaitUntil([&] {
+            return FindLine(tree, [](const std::wstring& text) { return text == L"Other"; }) == nullptr;
+        })) << Lines(tree);
+        Press(GetDlgItem(dialog, IDOK));
+    });
+    ASSERT_EQ(result, WR_DIALOG_ACCEPTED);
+    const std::string stored = ReadText(Ini());
+    EXPECT_NE(stored.find("Parser config=Code|CODE|3|String|12|2|"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("OTHER"), std::string::npos) << stored;
+    UnloadAndRelease();
+}
+
+TEST_F(WindowsDialogTest, SavingFiltersTakesANewNameAndAsksBeforeReplacingAFile) {
+    std::ofstream(Ini()) << "[Common]\nFilter=1||0||/favicon.ico||0%0D%0A\n";
+    LoadAsParser(Ini());
+    const std::string saved = folder.File("mine.flt");
+    const int32_t result = ShowDialog([&](HWND dialog) {
+        ClickSideBar(dialog, 1);
+        HWND save = GetDlgItem(dialog, IdOf("btnFilterSave"));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(save); }));
+        Press(save);
+        AnswerSaveDialog(dialog, saved);
+        ASSERT_TRUE(WaitUntil([&] { return ReadText(saved).find("/favicon.ico") != std::string::npos; }));
+        std::ofstream(saved, std::ios::trunc) << "kept";
+        Press(save);
+        AnswerSaveDialog(dialog, saved);
+        AnswerBox(L"Attention", IDNO);
+        EXPECT_EQ(ReadText(saved), "kept");
+        Press(save);
+        AnswerSaveDialog(dialog, saved);
+        AnswerBox(L"Attention", IDYES);
+        ASSERT_TRUE(WaitUntil([&] { return ReadText(saved).find("/favicon.ico") != std::string::npos; }));
+        Press(GetDlgItem(dialog, IDCANCEL));
+    });
+    EXPECT_EQ(result, WR_DIALOG_NOT_ACCEPTED);
+    UnloadAndRelease();
+}
+
+TEST_F(WindowsDialogTest, ALanguageFileBesideThePlugInTranslatesTheWindowInItsCodePageAndDirection) {
+    // The plug-in and its front end copied into a folder with a Russian language file.
+    const std::filesystem::path built = std::filesystem::path(WEBRILL_DLL_PATH).parent_path();
+    const std::filesystem::path copy = folder.File("translated");
+    std::filesystem::create_directories(copy);
+    for (const char* name : {"webrill.dll", "webrill-options.dll"})
+        std::filesystem::copy_file(built / name, copy / name);
+    std::ofstream(copy / "webrill.lng", std::ios::binary)
+        << "[Languages]\r\n$EN = #1\r\n$RU = #2 (Default)\r\nDefault=RU\r\n//Charset=windows-1251\r\n"
+           "//BiDiMode=RightToLeft\r\n\r\nEN:>General\r\nRU:>\xCE\xE1\xF9\xE8\xE5\r\n\r\n"
+           "EN:>Cancel\r\nRU:>\xCE\xF2\xEC\xE5\xED\xE0\r\n\r\n";
+    LoadLibraryFrom((copy / "webrill.dll").string());
+    LoadAsParser(Ini());
+    ShowDialog([](HWND dialog) {
+        wchar_t entry[64] = L"";
+        SendMessageW(GetDlgItem(dialog, IdOf("SideBar")), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+        EXPECT_STREQ(entry, L"\u041E\u0431\u0449\u0438\u0435");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, IDCANCEL)), L"\u041E\u0442\u043C\u0435\u043D\u0430");
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, IdOf("lblTitle"))), std::wstring(entry));
+        EXPECT_NE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0);
+        Press(GetDlgItem(dialog, IDCANCEL));
+    });
     UnloadAndRelease();
 }
 

@@ -59,17 +59,22 @@ class TempFolder {
 class WindowsHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        library = LoadLibraryA(WEBRILL_DLL_PATH);
+        LoadLibraryFrom(WEBRILL_DLL_PATH);
+        rec.RecSize = sizeof rec;
+        rec.InstanceId = 9;
+        rec.HostContext = 1234;
+        rec.Params = params.Raw();
+    }
+    // The plug-in from that file instead of the one loaded, with its exports.
+    void LoadLibraryFrom(const std::string& path) {
+        if (library != nullptr) FreeLibrary(library);
+        library = LoadLibraryA(path.c_str());
         ASSERT_NE(library, nullptr) << "LoadLibrary failed with " << GetLastError();
         execute = ExportOf<TExecutePluginCommand>(library, "ExecutePluginCommand");
         processData = ExportOf<TProcessData>(library, "ProcessData");
         getData = ExportOf<TGetData>(library, "GetData");
         getLogEx = ExportOf<TGetLogEx>(library, "GetLogEx");
         ASSERT_TRUE(execute && processData && getData && getLogEx);
-        rec.RecSize = sizeof rec;
-        rec.InstanceId = 9;
-        rec.HostContext = 1234;
-        rec.Params = params.Raw();
     }
     void TearDown() override {
         if (library != nullptr) FreeLibrary(library);

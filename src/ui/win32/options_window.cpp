@@ -538,7 +538,9 @@ void OptionsWindow::RefreshButtons() {
 
 bool OptionsWindow::Command(int id, int code, HWND control) {
     if (id == IDOK || id == IDCANCEL) {
-        // Enter and Escape in a cell or value being edited end that edit, not the dialog.
+        // While a box of its own is open the dialog is disabled and does not close; Enter and
+        // Escape in a cell or value being edited end that edit, not the dialog.
+        if (!IsWindowEnabled(window_)) return true;
         if (grid_.Editing() || tree_.Editing()) {
             EndEdits();
             Refresh();
