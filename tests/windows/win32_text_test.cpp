@@ -40,5 +40,11 @@ TEST(Win32TextTest, PathsAreUtf8AndFiltersBecomeTheCommonDialogsPairs) {
               std::wstring(L"Binding files (*.bnd)\0*.bnd\0All files (*.*)\0*.*\0\0", 49));
 }
 
+TEST(Win32TextTest, TheHelpOpensAsAFileUrlAtItsAnchor) {
+    EXPECT_EQ(HelpUrl("C:\\Program Files\\W\xC3\xA4\\webrill.html", "context-50"),
+              L"file:///C:/Program%20Files/W%C3%A4/webrill.html#context-50");
+    EXPECT_EQ(HelpUrl("C:/x/webrill.html", ""), L"file:///C:/x/webrill.html");
+}
+
 }  // namespace
 }  // namespace webrill::ui::win32

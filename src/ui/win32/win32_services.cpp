@@ -5,6 +5,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "ui/win32/control_ids.h"
@@ -145,12 +148,28 @@ bool Win32Services::SaveFile(FileChoice& choice, std::string& path) {
 }
 
 bool Win32Services::ShowHelp(const std::string& file, const std::string& anchor) {
-    std::wstring url = L"file:///" + FromPath(file);
-    std::replace(url.begin(), url.end(), L'\\', L'/');
-    if (!anchor.empty()) url += L"#" + FromPath(anchor);
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(Parent, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
+    const std::wstring url = HelpUrl(file, anchor);
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(Parent, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;  // the browser was started
+}
+
+std::wstring HelpUrl(const std::string& file, const std::string& anchor) {
+    std::string url = "file:///";
+    for (const char c : file) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            url += '/';
+        } else if (std::isalnum(byte) != 0 || std::strchr("-._~/:", c) != nullptr) {
+            url += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            url += escaped;
+        }
+    }
+    if (!anchor.empty()) url += "#" + anchor;
+    return FromPath(url);
 }
 
 bool ChooseFileToOpen(HWND owner, const std::wstring& filter, const std::string& initial, std::string& path) {

@@ -28,6 +28,9 @@ class Win32Services : public IDialogServices {
     UINT BoxFlags() const { return RightToLeft ? MB_RTLREADING | MB_RIGHT : 0; }
 };
 
+// The help file (a UTF-8 path) at an anchor as a file URL: forward slashes, and every byte outside
+// letters, digits and "-._~/:" percent-encoded.
+std::wstring HelpUrl(const std::string& file, const std::string& anchor);
 // "Name (*.a)|*.a|All (*.*)|*.*" as the common dialogs take it: pairs ended by NUL characters.
 std::wstring CommonDialogFilter(const std::wstring& filter);
 // The file chosen in an open dialog (a UTF-8 path); false when cancelled.
