@@ -13,6 +13,7 @@
 #include "ui/options_dialog.h"
 #include "ui/qt/options_window.h"
 #include "ui/qt/qt_services.h"
+#include "ui/shots_setup.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -24,15 +25,7 @@ int main(int argc, char** argv) {
     rec.RecSize = sizeof rec;
     rec.InstanceId = 1;
     webrill::engine::TaPlugin plugin(rec);
-    plugin.CurrentIniFile = argc > 2 ? argv[2] : "";
-    std::string prefix = "dialog-";
-    if (argc > 3) {  // the language file as if it stood beside the library
-        const std::filesystem::path language = std::filesystem::absolute(argv[3]);
-        plugin.ModuleFolder = language.parent_path().string() + "/";
-        plugin.ModuleFileName = language.stem().string() + ".so";
-        plugin.MakeTranslator();
-        prefix += QString::fromStdString(plugin.Language).toLower().toStdString() + "-";
-    }
+    const std::string prefix = webrill::ui::SetUpForShots(plugin, argc, argv, ".so");
     webrill::ui::qt::QtServices services;
     webrill::ui::TfrmOption form(plugin, plugin.Properties, plugin.TextResources->MsgRegExpError, services);
     form.Show();

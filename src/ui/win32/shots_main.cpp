@@ -13,6 +13,7 @@
 #include "engine/plugin_dm.h"
 #include "platform/windows/wide_text.h"
 #include "ui/options_dialog.h"
+#include "ui/shots_setup.h"
 #include "ui/win32/options_window.h"
 #include "ui/win32/win32_services.h"
 
@@ -65,17 +66,7 @@ int main(int argc, char** argv) {
     rec.RecSize = sizeof rec;
     rec.InstanceId = 1;
     webrill::engine::TaPlugin plugin(rec);
-    plugin.CurrentIniFile = argc > 2 ? argv[2] : "";
-    std::string prefix = "dialog-";
-    if (argc > 3) {  // the language file as if it stood beside the library
-        const std::filesystem::path language = std::filesystem::absolute(argv[3]);
-        plugin.ModuleFolder = language.parent_path().string() + "/";
-        plugin.ModuleFileName = language.stem().string() + ".dll";
-        plugin.MakeTranslator();
-        for (char c : plugin.Language)
-            prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        prefix += "-";
-    }
+    const std::string prefix = webrill::ui::SetUpForShots(plugin, argc, argv, ".dll");
     webrill::ui::win32::Win32Services services;
     webrill::ui::TfrmOption form(plugin, plugin.Properties, plugin.TextResources->MsgRegExpError, services);
     form.Show();

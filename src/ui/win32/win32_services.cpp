@@ -149,8 +149,8 @@ bool Win32Services::SaveFile(FileChoice& choice, std::string& path) {
 
 bool Win32Services::ShowHelp(const std::string& file, const std::string& anchor) {
     const std::wstring url = HelpUrl(file, anchor);
-    const auto result =
-        reinterpret_cast<INT_PTR>(ShellExecuteW(Parent, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(Parent, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;  // the browser was started
 }
 
