@@ -6,7 +6,6 @@
 #include <QPixmap>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "engine/plugin_dm.h"
