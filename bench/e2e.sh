@@ -3,7 +3,8 @@
 # run, of nginx answering 403 and logging the request line, query and headers; both on loopback
 # with the same wrk threads, connections and duration. Both close the connection after each
 # response (webrill's answer says "Connection: close"; nginx gets keepalive_timeout 0).
-# Runs once with 1 and once with 2 threads (webrill-host workers, nginx worker processes, wrk).
+# Runs once with 1 and once with 2 threads (webrill-host workers, nginx worker processes, wrk), and
+# prints each server's requests per second and CPU per request (user and kernel) with their ratios.
 # Usage: bash bench/e2e.sh [SECONDS] [CONNECTIONS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,8 +38,25 @@ listening() { # PORT -> waits up to 10 s until something accepts on it
   return 1
 }
 
-rps() { # THREADS URL -> requests per second measured by wrk
-  wrk -t"$1" -c"$connections" -d"${seconds}s" "$2" | awk '/Requests\/sec/ {print $2}'
+rps() { # THREADS URL -> "REQUESTS-PER-SECOND REQUESTS" measured by wrk
+  wrk -t"$1" -c"$connections" -d"${seconds}s" "$2" |
+    awk '/requests in/ {n = $1} /Requests\/sec/ {r = $2} END {print r, n}'
+}
+
+cpu_ticks() { # PID... -> "USER KERNEL" clock ticks the processes (all their threads) have used
+  local pid
+  for pid in "$@"; do sed 's/^.*) //' "/proc/$pid/stat"; done | awk '{u += $12; k += $13} END {print u, k}'
+}
+
+served() { # THREADS URL PID... -> "REQUESTS-PER-SECOND USER-µs KERNEL-µs" per request, server CPU from /proc
+  local threads=$1 url=$2 before after result
+  shift 2
+  before=$(cpu_ticks "$@")
+  result=$(rps "$threads" "$url")
+  after=$(cpu_ticks "$@")
+  awk -v b="$before" -v a="$after" -v r="$result" -v hz="$(getconf CLK_TCK)" 'BEGIN {
+    split(b, b1, " "); split(a, a1, " "); split(r, r1, " ")
+    printf "%s %.1f %.1f\n", r1[1], (a1[1] - b1[1]) * 1e6 / hz / r1[2], (a1[2] - b1[2]) * 1e6 / hz / r1[2] }'
 }
 
 measure() { # THREADS -> one line of figures
@@ -66,15 +84,21 @@ CONF
   nginx_pid=$!
   listening "$host_port" || { cat "$work/host.err" >&2; return 1; }
   listening "$nginx_port" || { cat "$work/nginx-error.log" >&2; return 1; }
-  webrill=$(rps "$threads" "http://127.0.0.1:$host_port$target")
-  nginx_rps=$(rps "$threads" "http://127.0.0.1:$nginx_port$target")
+  webrill=$(served "$threads" "http://127.0.0.1:$host_port$target" "$host_pid")
+  nginx_rps=$(served "$threads" "http://127.0.0.1:$nginx_port$target" "$nginx_pid" $(pgrep -P "$nginx_pid"))
   kill -TERM "$host_pid" "$nginx_pid"
   wait "$host_pid" "$nginx_pid" 2>/dev/null || true
   rows=$(sqlite3 "$work/rows.sqlite" 'SELECT count(*) FROM rows')
   awk -v t="$threads" -v a="$webrill" -v b="$nginx_rps" -v r="$rows" 'BEGIN {
-    printf "%d thread(s): webrill-host %.0f requests/s (%d rows stored), nginx %.0f requests/s, ratio %.2f\n", t, a, r, b, a / b }'
+    split(a, w, " "); split(b, n, " ")
+    printf "| %d | %.0f (%d rows) | %.0f | %.2f | %.1f + %.1f | %.1f + %.1f | %.2f |\n", t, w[1], r, n[1], w[1] / n[1],
+      w[2], w[3], n[2], n[3], (w[2] + w[3]) / (n[2] + n[3]) }'
 }
 
-echo "wrk: $connections connections, ${seconds}s each, GET $target, loopback"
+echo "wrk: $connections connections, ${seconds}s each, GET $target, loopback; server CPU per request"
+echo "(user + kernel µs) from /proc over each run, nginx's master and workers together"
+echo
+echo "| threads | webrill-host requests/s | nginx requests/s | ratio | webrill-host CPU µs | nginx CPU µs | CPU ratio |"
+echo "|---|---|---|---|---|---|---|"
 measure 1
 measure 2

@@ -4,23 +4,11 @@
 
 namespace webrill::host {
 
-namespace {
-
-std::string AddressOf(const asio::ip::tcp::socket& socket) {
-    asio::error_code error;
-    const auto endpoint = socket.remote_endpoint(error);
-    if (error) return "unknown:0";
-    const std::string ip = endpoint.address().to_string();
-    return (endpoint.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(endpoint.port());
-}
-
-}  // namespace
-
 Connection::Connection(Server& server, Worker& worker, asio::ip::tcp::socket socket, uint32_t dataSourceId,
-                       uint32_t clientId)
+                       uint32_t clientId, std::string address)
     : DataSourceId(dataSourceId),
       ClientId(clientId),
-      Address(AddressOf(socket)),
+      Address(std::move(address)),
       server_(server),
       worker_(worker),
       socket_(std::move(socket)),

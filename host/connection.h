@@ -17,8 +17,9 @@ class Worker;
 // One client's TCP connection, used only on its worker's thread.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
+    // address: the peer's "ip:port", as the accept gave it.
     Connection(Server& server, Worker& worker, asio::ip::tcp::socket socket, uint32_t dataSourceId,
-               uint32_t clientId);
+               uint32_t clientId, std::string address);
 
     const uint32_t DataSourceId;
     const uint32_t ClientId;
@@ -45,7 +46,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::ip::tcp::socket socket_;
     asio::steady_timer idle_;
     std::chrono::steady_clock::time_point lastRead_;
-    std::array<char, 16384> buffer_{};
+    std::array<char, 16384> buffer_;  // filled by each read before it is looked at
     std::deque<std::string> writes_;
     bool writing_ = false;
     bool held_ = false;

@@ -17,7 +17,8 @@ class SqliteSink : public RowSink {
   public:
     ~SqliteSink() override {
         Close();
-        sqlite3_finalize(insert_);
+        for (sqlite3_stmt* statement : {insert_, begin_, commit_, rollback_})
+            sqlite3_finalize(statement);
         sqlite3_close(db_);
     }
 
@@ -33,10 +34,12 @@ class SqliteSink : public RowSink {
             "CREATE TABLE IF NOT EXISTS rows(id INTEGER PRIMARY KEY, received_at TEXT, data_source_id "
             "INTEGER,"
             " client_id INTEGER, fields TEXT);";
+        // Every statement of a batch is compiled once, here.
         if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(
-                db_, "INSERT INTO rows(received_at, data_source_id, client_id, fields) VALUES(?,?,?,?)", -1,
-                &insert_, nullptr) != SQLITE_OK) {
+            !Prepare("INSERT INTO rows(received_at, data_source_id, client_id, fields) VALUES(?,?,?,?)",
+                     insert_) ||
+            !Prepare("BEGIN IMMEDIATE", begin_) || !Prepare("COMMIT", commit_) ||
+            !Prepare("ROLLBACK", rollback_)) {
             error = sqlite3_errmsg(db_);
             return false;
         }
@@ -46,32 +49,46 @@ class SqliteSink : public RowSink {
 
   protected:
     void StoreBatch(const std::vector<StoredRow>& batch) override {
-        Exec("BEGIN IMMEDIATE");
+        Step(begin_);
         try {
             for (const StoredRow& row : batch) {
-                sqlite3_reset(insert_);
-                sqlite3_bind_text(insert_, 1, row.ReceivedAt.c_str(), -1, SQLITE_TRANSIENT);
+                // The row's texts stay put until the step: SQLite need not copy them.
+                sqlite3_bind_text(insert_, 1, row.ReceivedAt.data(), static_cast<int>(row.ReceivedAt.size()),
+                                  SQLITE_STATIC);
                 sqlite3_bind_int64(insert_, 2, row.DataSourceId);
                 sqlite3_bind_int64(insert_, 3, row.ClientId);
-                sqlite3_bind_text(insert_, 4, row.FieldsJson.c_str(), static_cast<int>(row.FieldsJson.size()),
-                                  SQLITE_TRANSIENT);
-                if (sqlite3_step(insert_) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+                sqlite3_bind_text(insert_, 4, row.FieldsJson.data(), static_cast<int>(row.FieldsJson.size()),
+                                  SQLITE_STATIC);
+                Step(insert_);
             }
-            Exec("COMMIT");
+            Step(commit_);
         } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_step(rollback_);
+            sqlite3_reset(rollback_);
             throw;
         }
     }
 
   private:
-    void Exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
+    bool Prepare(const char* sql, sqlite3_stmt*& statement) {
+        return sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK;
+    }
+    // Runs a prepared statement to its end and makes it ready for the next run.
+    void Step(sqlite3_stmt* statement) {
+        if (sqlite3_step(statement) == SQLITE_DONE) {
+            sqlite3_reset(statement);
+            return;
+        }
+        const std::string message = sqlite3_errmsg(db_);
+        sqlite3_reset(statement);
+        throw std::runtime_error(message);
     }
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
 };
 
 class JsonlSink : public RowSink {
@@ -127,13 +144,16 @@ void RowSink::Write(std::vector<StoredRow> rows, std::function<void()> stored) {
         if (stored) stored();
         return;
     }
+    bool wasEmpty = false;
     {
         std::lock_guard lock(mutex_);
+        wasEmpty = queued_.empty();
         for (StoredRow& row : rows)
             queued_.push_back(std::move(row));
         if (stored) waiting_.push_back(std::move(stored));
     }
-    changed_.notify_one();
+    // The writer looks at the queue before it waits again: only an empty queue needs a wake-up.
+    if (wasEmpty) changed_.notify_one();
 }
 
 void RowSink::Close() {

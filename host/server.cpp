@@ -17,6 +17,11 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 std::atomic<Server*> gActiveServer{nullptr};
 
+std::string AddressText(const asio::ip::tcp::endpoint& endpoint) {
+    const std::string ip = endpoint.address().to_string();
+    return (endpoint.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(endpoint.port());
+}
+
 const char* LevelName(char levelByte) {
     switch (levelByte) {
         case 1:
@@ -39,6 +44,26 @@ Server* ActiveServer() {
 }
 
 Worker::Worker(const PluginExports& exports, uint32_t index) : Instance(exports, index + 1, index + 1) {}
+
+void Worker::ReleaseAfterStore(std::shared_ptr<Connection> connection) {
+    bool first = false;
+    {
+        std::lock_guard lock(releaseMutex_);
+        first = stored_.empty();
+        stored_.push_back(std::move(connection));
+    }
+    if (first) asio::post(Io, [this] { ReleaseStored(); });
+}
+
+void Worker::ReleaseStored() {
+    std::vector<std::shared_ptr<Connection>> released;
+    {
+        std::lock_guard lock(releaseMutex_);
+        released.swap(stored_);
+    }
+    for (auto& connection : released)
+        connection->ReleaseWrites();
+}
 
 Server::Server(const HostOptions& options, const PluginExports& exports, RowSink& sink)
     : options_(options), exports_(exports), sink_(sink) {}
@@ -69,15 +94,13 @@ bool Server::Start(std::string& error) {
                     failed.message();
             return false;
         }
-        const auto bound = acceptor->local_endpoint();
-        const std::string where = (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
-                                                           : bound.address().to_string()) +
-                                  ":" + std::to_string(bound.port());
+        const std::string where = AddressText(acceptor->local_endpoint());
         const std::string name = listener.Name.empty() ? where : listener.Name;
         dataSources += std::to_string(i + 1) + ";" + name + ";" + name + " on " + where + "\r\n";
         std::printf("webrill-host: data source %zu (%s) listening on %s\n", i + 1, name.c_str(),
                     where.c_str());
         acceptors_.push_back(std::move(acceptor));
+        peers_.emplace_back();
     }
     std::fflush(stdout);
     SetActiveServer(this);
@@ -133,18 +156,24 @@ void Server::Run() {
 void Server::Accept(size_t listener) {
     if (!acceptors_[listener]->is_open()) return;  // shutting down
     Worker& worker = *workers_[nextWorker_++ % workers_.size()];
-    acceptors_[listener]->async_accept(worker.Io, [this, listener, &worker](asio::error_code error,
-                                                                            asio::ip::tcp::socket socket) {
-        if (error == asio::error::operation_aborted) return;  // shutting down
-        if (error) return PauseAccepting(listener, error);
-        acceptFailing_ = false;
-        const uint32_t clientId = ++nextClientId_;
-        const auto dataSourceId = static_cast<uint32_t>(listener + 1);
-        asio::post(worker.Io, [this, &worker, dataSourceId, clientId, socket = std::move(socket)]() mutable {
-            std::make_shared<Connection>(*this, worker, std::move(socket), dataSourceId, clientId)->Start();
+    // The peer's address comes with the accept: no call of its own per connection.
+    asio::ip::tcp::endpoint& peer = peers_[listener];
+    acceptors_[listener]->async_accept(
+        worker.Io, peer,
+        [this, listener, &worker, &peer](asio::error_code error, asio::ip::tcp::socket socket) {
+            if (error == asio::error::operation_aborted) return;  // shutting down
+            if (error) return PauseAccepting(listener, error);
+            acceptFailing_ = false;
+            const uint32_t clientId = ++nextClientId_;
+            const auto dataSourceId = static_cast<uint32_t>(listener + 1);
+            asio::post(worker.Io, [this, &worker, dataSourceId, clientId, address = AddressText(peer),
+                                   socket = std::move(socket)]() mutable {
+                std::make_shared<Connection>(*this, worker, std::move(socket), dataSourceId, clientId,
+                                             std::move(address))
+                    ->Start();
+            });
+            Accept(listener);
         });
-        Accept(listener);
-    });
 }
 
 void Server::PauseAccepting(size_t listener, const asio::error_code& error) {
@@ -175,8 +204,8 @@ void Server::Feed(Worker& worker, Connection& connection, const char* bytes, siz
         rows = TakeRows(reinterpret_cast<TzunParamsList*>(rec.ResultValue), connection.DataSourceId,
                         connection.ClientId);
     if (rows.empty()) return connection.ReleaseWrites();
-    sink_.Write(std::move(rows), [&io = worker.Io, held = connection.shared_from_this()] {
-        asio::post(io, [held] { held->ReleaseWrites(); });
+    sink_.Write(std::move(rows), [&worker, held = connection.shared_from_this()]() mutable {
+        worker.ReleaseAfterStore(std::move(held));
     });
 }
 

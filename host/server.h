@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -29,6 +30,16 @@ class Worker {
     asio::io_context Io;
     PluginInstance Instance;
     std::unordered_map<uint32_t, std::shared_ptr<Connection>> Connections;  // by client id, on the thread
+
+    // From the writer thread: the connection's answer may leave, its row is committed. The
+    // connections of one batch are released by one task on this worker's thread.
+    void ReleaseAfterStore(std::shared_ptr<Connection> connection);
+
+  private:
+    void ReleaseStored();
+
+    std::mutex releaseMutex_;
+    std::vector<std::shared_ptr<Connection>> stored_;  // committed, not yet released
 };
 
 // Listens, feeds the plug-in, answers clients as it says and stores its rows.
@@ -73,6 +84,7 @@ class Server {
     std::vector<std::unique_ptr<Worker>> workers_;
     asio::io_context mainIo_;
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
+    std::vector<asio::ip::tcp::endpoint> peers_;  // each listener's accept fills its own
     std::vector<std::thread> threads_;
     std::unique_ptr<HostWindow> window_;
     std::atomic<uint32_t> nextClientId_{0};

@@ -1,5 +1,6 @@
 #include "stored_rows.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -26,21 +27,34 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-bool IsValidUtf8(const std::string& text) {
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF (the second
+// byte's range depends on the first, as the standard's table has it).
+bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
         size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
         if (lead >= 0xC2 && lead <= 0xDF) {
             extra = 1;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             extra = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             extra = 3;
-        } else if (lead >= 0x80) {
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
             return false;
         }
         if (text.size() - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        if (second < low || second > high) return false;
+        for (size_t k = 2; k <= extra; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
         }
         i += extra + 1;
@@ -48,9 +62,54 @@ bool IsValidUtf8(const std::string& text) {
     return true;
 }
 
-std::string TextOf(const TVariant& value) {
-    if (value.VType == WR_VT_BSTR) return abi::OleStringToText(value.Value.OleString);
-    return abi::VarToText(value);
+// One character as JSON needs it: quotes, backslashes and control characters escaped.
+void AppendEscaped(std::string& out, char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            if (byte >= 0x20) {
+                out += c;
+                return;
+            }
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+    }
+}
+
+// An OLE string's characters as the bytes they stand for, in a buffer this thread reuses (valid
+// until its next call); ASCII, most of any request, goes straight through.
+std::string_view OleBytes(const uint16_t* text) {
+    thread_local std::string bytes;
+    const auto units = abi::OleStringView(text);
+    bytes.resize(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] >= 0x80) return bytes = abi::OleStringToText(text);
+        bytes[i] = static_cast<char>(units[i]);
+    }
+    return bytes;
+}
+
+void AppendDecimal(std::string& out, int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
 }
 
 }  // namespace
@@ -63,36 +122,36 @@ std::string Utf8Of(const std::string& bytes) {
     return utf8;
 }
 
-std::string JsonString(std::string_view utf8) {
-    std::string json = "\"";
-    for (char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                json += "\\\"";
-                break;
-            case '\\':
-                json += "\\\\";
-                break;
-            case '\n':
-                json += "\\n";
-                break;
-            case '\r':
-                json += "\\r";
-                break;
-            case '\t':
-                json += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-                    json += escape;
-                } else {
-                    json += c;
-                }
+void AppendJsonText(std::string& out, std::string_view bytes) {
+    out += '"';
+    if (IsValidUtf8(bytes)) {
+        // Runs of characters that need no escape go in whole.
+        size_t start = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+            out.append(bytes.data() + start, i - start);
+            AppendEscaped(out, bytes[i]);
+            start = i + 1;
+        }
+        out.append(bytes.data() + start, bytes.size() - start);
+    } else {  // the whole text as Windows-1252
+        for (char c : bytes) {
+            const char32_t unicode = abi::Cp1252ToUnicode(static_cast<uint8_t>(c));
+            if (unicode < 0x80) {
+                AppendEscaped(out, static_cast<char>(unicode));
+            } else {
+                AppendUtf8(out, unicode);
+            }
         }
     }
+    out += '"';
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string json = "\"";
+    for (char c : utf8)
+        AppendEscaped(json, c);
     return json + "\"";
 }
 
@@ -124,24 +183,41 @@ std::string IsoLocalNow() {
     return text;
 }
 
-std::string JsonValue(const TVariant& value) {
+void AppendJsonValue(std::string& out, const TVariant& value) {
     switch (value.VType) {
         case WR_VT_EMPTY:
         case WR_VT_NULL:
-            return "null";
+            out += "null";
+            return;
         case WR_VT_BOOL:
-            return value.Value.Bool != 0 ? "true" : "false";
-        case WR_VT_R8:
-            return std::isfinite(value.Value.Real) ? abi::VarToText(value) : "null";
+            out += value.Value.Bool != 0 ? "true" : "false";
+            return;
         case WR_VT_I4:
+            return AppendDecimal(out, value.Value.Int32);
         case WR_VT_I8:
+            return AppendDecimal(out, value.Value.Int64);
+        case WR_VT_R8:
+            out += std::isfinite(value.Value.Real) ? abi::VarToText(value) : "null";
+            return;
         case WR_VT_CY:
-            return abi::VarToText(value);
+            out += abi::VarToText(value);
+            return;
         case WR_VT_DATE:
-            return JsonString(IsoLocalTime(value.Value.Date));
+            out += '"';
+            out += IsoLocalTime(value.Value.Date);
+            out += '"';
+            return;
+        case WR_VT_BSTR:
+            return AppendJsonText(out, OleBytes(value.Value.OleString));
         default:
-            return JsonString(Utf8Of(TextOf(value)));
+            return AppendJsonText(out, abi::VarToText(value));
     }
+}
+
+std::string JsonValue(const TVariant& value) {
+    std::string json;
+    AppendJsonValue(json, value);
+    return json;
 }
 
 std::vector<StoredRow> TakeRows(TzunParamsList* rows, uint32_t dataSourceId, uint32_t clientId) {
@@ -149,14 +225,14 @@ std::vector<StoredRow> TakeRows(TzunParamsList* rows, uint32_t dataSourceId, uin
     if (rows == nullptr) return stored;
     abi::ParamsList list(rows);
     const std::string now = IsoLocalNow();
-    StoredRow row{now, dataSourceId, clientId, ""};
+    StoredRow row{now, dataSourceId, clientId, "{"};
     for (int32_t i = 0; i < list.Count(); ++i) {
         const TzunParamsListItem& item = *list.Items(i);
         const std::string_view name = abi::ItemName(item);
         if (name == abi::kRowSeparator) {
-            row.FieldsJson = "{" + row.FieldsJson + "}";
+            row.FieldsJson += '}';
             stored.push_back(std::move(row));
-            row = StoredRow{now, dataSourceId, clientId, ""};
+            row = StoredRow{now, dataSourceId, clientId, "{"};
             continue;
         }
         // A row names its own origin; rows handed over together may come from several clients.
@@ -164,11 +240,13 @@ std::vector<StoredRow> TakeRows(TzunParamsList* rows, uint32_t dataSourceId, uin
             row.DataSourceId = static_cast<uint32_t>(item.Value.Value.Int32);
         if (item.Value.VType == WR_VT_I4 && name == "CLIENTID")
             row.ClientId = static_cast<uint32_t>(item.Value.Value.Int32);
-        if (!row.FieldsJson.empty()) row.FieldsJson += ",";
-        row.FieldsJson += JsonString(Utf8Of(std::string(name))) + ":" + JsonValue(item.Value);
+        if (row.FieldsJson.size() > 1) row.FieldsJson += ',';
+        AppendJsonText(row.FieldsJson, name);
+        row.FieldsJson += ':';
+        AppendJsonValue(row.FieldsJson, item.Value);
     }
-    if (!row.FieldsJson.empty()) {
-        row.FieldsJson = "{" + row.FieldsJson + "}";
+    if (row.FieldsJson.size() > 1) {
+        row.FieldsJson += '}';
         stored.push_back(std::move(row));
     }
     list.Clear();

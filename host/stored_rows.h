@@ -21,12 +21,14 @@ struct StoredRow {
 // client. The list is emptied: the host is done with what the plug-in handed over.
 std::vector<StoredRow> TakeRows(TzunParamsList* rows, uint32_t dataSourceId, uint32_t clientId);
 
-// One variable's value as JSON.
+// One variable's value as JSON, appended or returned.
+void AppendJsonValue(std::string& out, const TVariant& value);
 std::string JsonValue(const TVariant& value);
 std::string JsonString(std::string_view utf8);
-// Texts from the plug-in hold the bytes the client sent, one character each: UTF-8 stays UTF-8,
-// other bytes are read as Windows-1252.
+// Texts from the plug-in hold the bytes the client sent, one character each: well-formed UTF-8
+// stays UTF-8, any other text is read as Windows-1252, the whole text. As a JSON string, appended.
 std::string Utf8Of(const std::string& bytes);
+void AppendJsonText(std::string& out, std::string_view bytes);
 // The local time of an OLE date, "YYYY-MM-DDThh:mm:ss" with ".mmm" when there are milliseconds.
 std::string IsoLocalTime(double oleDate);
 std::string IsoLocalNow();

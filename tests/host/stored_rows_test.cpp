@@ -31,6 +31,29 @@ TEST(StoredRowsTest, ValuesBecomeJson) {
         EXPECT_EQ(JsonValue(c.value.Raw()), c.json);
 }
 
+// Only well-formed UTF-8 stays as it is; any other text is read as Windows-1252, the whole text,
+// so that a stored row never holds bytes that readers of the database refuse.
+TEST(StoredRowsTest, TextsThatAreNotWellFormedUtf8AreReadAsWindows1252) {
+    const struct {
+        const char* bytes;
+        const char* json;
+    } cases[] = {
+        {"\xF0\x9F\x98\x80 ok", "\"\xF0\x9F\x98\x80 ok\""},                    // four bytes, U+1F600
+        {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                                  // U+FFFD
+        {"\xED\xA0\x80", "\"\xC3\xAD\xC2\xA0\xE2\x82\xAC\""},                  // a surrogate (%ED%A0%80)
+        {"\xE0\x80\xAF", "\"\xC3\xA0\xE2\x82\xAC\xC2\xAF\""},                  // "/" in three bytes
+        {"\xC0\xAF", "\"\xC3\x80\xC2\xAF\""},                                  // "/" in two bytes
+        {"\xF4\x90\x80\x80", "\"\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC\""},  // above U+10FFFF
+        {"\xF0\x8F\xBF\xBF", "\"\xC3\xB0\xC2\x8F\xC2\xBF\xC2\xBF\""},          // U+FFFF in four bytes
+        {"a\xE2\x82", "\"a\xC3\xA2\xE2\x80\x9A\""},                            // cut short
+        {"\x01\xE4\"", "\"\\u0001\xC3\xA4\\\"\""},                             // escapes in both readings
+    };
+    for (const auto& c : cases) {
+        const auto value = abi::Variant::Adopt(abi::VarOleText(c.bytes));
+        EXPECT_EQ(JsonValue(value.Raw()), c.json) << c.bytes;
+    }
+}
+
 TEST(StoredRowsTest, RowsAreSplitAtTheirSeparatorsAndNameTheirOrigin) {
     abi::OwnedParamsList list(abi::NewRowsParamsList());
     abi::ParamsList rows = list.View();
