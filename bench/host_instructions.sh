@@ -30,7 +30,7 @@ instructions() {
     printf '%s' "$request" >&3
     out=$(cat <&3)
     exec 3>&-
-    [[ $out == HTTP/1.1\ * ]] || { echo "request $i got no answer" >&2; exit 1; }
+    [[ $out == HTTP/1.1\ * ]] || { echo "request $i got no answer" >&2; cat "$work/host.err" >&2; exit 1; }
   done
   kill -TERM "$pid"
   wait "$pid" || true

@@ -1,72 +1,79 @@
 #include "connection.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "server.h"
 
 namespace webrill::host {
 
-Connection::Connection(Server& server, Worker& worker, asio::ip::tcp::socket socket, uint32_t dataSourceId,
-                       uint32_t clientId, std::string address)
+Connection::Connection(Server& server, Worker& worker, int socket, uint32_t dataSourceId, uint32_t clientId,
+                       std::string address)
     : DataSourceId(dataSourceId),
       ClientId(clientId),
       Address(std::move(address)),
       server_(server),
       worker_(worker),
-      socket_(std::move(socket)),
-      idle_(socket_.get_executor()) {}
+      socket_(socket) {}
 
-void Connection::Start() {
-    worker_.Connections[ClientId] = shared_from_this();
-    server_.ConnectionOpened();
-    lastRead_ = std::chrono::steady_clock::now();
-    ArmIdleTimer(server_.IdleTimeout());
-    Read();
+Connection::~Connection() {
+    if (!closed_) close(socket_);
 }
 
-void Connection::ArmIdleTimer(std::chrono::steady_clock::duration wait) {
-    if (server_.IdleTimeout().count() == 0) return;
-    idle_.expires_after(wait);
-    idle_.async_wait([self = shared_from_this()](asio::error_code error) {
-        if (error || self->closed_) return;  // cancelled: the connection closed
-        // Re-armed here rather than on every read, which keeps reads free of timer work.
-        const auto silent = std::chrono::steady_clock::now() - self->lastRead_;
-        const auto limit = self->server_.IdleTimeout();
-        if (silent < limit) return self->ArmIdleTimer(limit - silent);
-        if (self->writing_ || self->held_ || !self->writes_.empty()) return self->ArmIdleTimer(limit);
-        self->Close();
-    });
+bool Connection::Start() {
+    lastRead_ = std::chrono::steady_clock::now();
+    if (!worker_.Loop.Watch(socket_, *this, EPOLLIN)) {
+        closed_ = true;
+        close(socket_);
+        return false;
+    }
+    worker_.Connections[ClientId] = shared_from_this();
+    server_.ConnectionOpened();
+    return true;
+}
+
+void Connection::OnEvents(uint32_t events) {
+    if (closed_) return;
+    if ((events & EPOLLOUT) != 0) Flush();
+    if (!closed_ && (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && reading_) Read();
 }
 
 void Connection::Read() {
-    socket_.async_read_some(asio::buffer(buffer_),
-                            [self = shared_from_this()](asio::error_code error, size_t size) {
-                                if (self->closed_) return;
-                                if (error) {
-                                    // The client is done sending; what the plug-in still sends goes out
-                                    // first.
-                                    if (self->writes_.empty() && !self->writing_ && !self->held_) {
-                                        self->Close();
-                                    } else {
-                                        self->closeRequested_ = true;
-                                    }
-                                    return;
-                                }
-                                self->lastRead_ = std::chrono::steady_clock::now();
-                                self->server_.Feed(self->worker_, *self, self->buffer_.data(), size);
-                                if (!self->closeRequested_ && !self->closed_) self->Read();
-                            });
+    const ssize_t size = recv(socket_, worker_.ReadBuffer.data(), worker_.ReadBuffer.size(), 0);
+    if (size < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (size <= 0) {
+        // The client is done sending; what the plug-in still sends goes out first.
+        if (writes_.empty() && !held_) return Close();
+        closeRequested_ = true;
+        return WatchFor(false, waitingToWrite_);
+    }
+    // Once the plug-in asked to close, what else comes is not its business. The socket stays
+    // watched: stopping would cost a call on every request, and most clients send nothing more.
+    if (closeRequested_) return;
+    lastRead_ = std::chrono::steady_clock::now();
+    server_.Feed(worker_, *this, worker_.ReadBuffer.data(), static_cast<size_t>(size));
+}
+
+void Connection::WatchFor(bool read, bool write) {
+    if (read == reading_ && write == waitingToWrite_) return;
+    reading_ = read;
+    waitingToWrite_ = write;
+    worker_.Loop.Change(socket_, *this, (read ? uint32_t{EPOLLIN} : 0u) | (write ? uint32_t{EPOLLOUT} : 0u));
 }
 
 void Connection::QueueWrite(std::string bytes) {
     if (closed_ || bytes.empty()) return;
     writes_.push_back(std::move(bytes));
-    if (!writing_ && !held_) WriteNext();
+    if (!held_ && !waitingToWrite_) Flush();
 }
 
 void Connection::ReleaseWrites() {
     held_ = false;
-    if (closed_ || writing_) return;
+    if (closed_) return;
     if (!writes_.empty()) {
-        WriteNext();
+        if (!waitingToWrite_) Flush();
     } else if (closeRequested_) {
         Close();
     }
@@ -74,33 +81,35 @@ void Connection::ReleaseWrites() {
 
 void Connection::CloseAfterWrites() {
     closeRequested_ = true;
-    if (!writing_ && !held_ && writes_.empty()) Close();
+    if (!held_ && writes_.empty()) Close();
 }
 
-void Connection::WriteNext() {
-    if (writes_.empty()) {
-        writing_ = false;
-        if (closeRequested_) Close();
-        return;
+void Connection::Flush() {
+    while (!writes_.empty()) {
+        const std::string& front = writes_.front();
+        const ssize_t size = send(socket_, front.data() + sent_, front.size() - sent_, MSG_NOSIGNAL);
+        if (size < 0 && errno == EINTR) continue;
+        if (size < 0 && errno == EAGAIN) return WatchFor(reading_, true);
+        if (size < 0) return Close();
+        sent_ += static_cast<size_t>(size);
+        if (sent_ < front.size()) continue;
+        writes_.pop_front();
+        sent_ = 0;
     }
-    writing_ = true;
-    asio::async_write(socket_, asio::buffer(writes_.front()),
-                      [self = shared_from_this()](asio::error_code error, size_t) {
-                          if (self->closed_) return;
-                          if (error) return self->Close();
-                          self->writes_.pop_front();
-                          self->WriteNext();
-                      });
+    if (closeRequested_) return Close();
+    WatchFor(reading_, false);
+}
+
+void Connection::CloseIfIdle(std::chrono::steady_clock::time_point now,
+                             std::chrono::steady_clock::duration limit) {
+    if (now - lastRead_ >= limit && !held_ && writes_.empty()) Close();
 }
 
 void Connection::Close() {
     if (closed_) return;
     closed_ = true;
-    idle_.cancel();
-    asio::error_code ignored;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
-    worker_.Connections.erase(ClientId);
+    close(socket_);  // also ends its watch
+    worker_.Forget(ClientId);
     server_.ConnectionClosed();
 }
 

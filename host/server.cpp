@@ -1,7 +1,15 @@
 #include "server.h"
 
-#include <chrono>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <future>
 
 #include "connection.h"
@@ -13,13 +21,15 @@ namespace {
 
 constexpr auto kDrainTime = std::chrono::seconds(1);  // open requests may finish this long at shutdown
 constexpr auto kDrainPoll = std::chrono::milliseconds(10);
-constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);  // also the loops' tick
+constexpr int kAcceptsPerWakeUp = 32;
 
 std::atomic<Server*> gActiveServer{nullptr};
+int gSignalPipe[2] = {-1, -1};
 
-std::string AddressText(const asio::ip::tcp::endpoint& endpoint) {
-    const std::string ip = endpoint.address().to_string();
-    return (endpoint.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(endpoint.port());
+void OnStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write(gSignalPipe[1], &byte, 1);
 }
 
 const char* LevelName(char levelByte) {
@@ -33,6 +43,53 @@ const char* LevelName(char levelByte) {
     }
 }
 
+std::string AddressText(const sockaddr_storage& address) {
+    char ip[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &v6.sin6_addr, ip, sizeof ip);
+        return "[" + std::string(ip) + "]:" + std::to_string(ntohs(v6.sin6_port));
+    }
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &v4.sin_addr, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(ntohs(v4.sin_port));
+}
+
+// "127.0.0.1", "::" and the like with a port; false for anything that is not a numeric address.
+bool SocketAddress(const std::string& text, uint16_t port, sockaddr_storage& address, socklen_t& size) {
+    address = {};
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    if (inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        size = sizeof v4;
+        return true;
+    }
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    if (inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        size = sizeof v6;
+        return true;
+    }
+    return false;
+}
+
+// A non-blocking listening socket on the address, shared by the workers (SO_REUSEPORT); -1 with
+// the reason in error.
+int ListeningSocket(const sockaddr_storage& address, socklen_t size, std::string& error) {
+    const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || listen(fd, SOMAXCONN) != 0) {
+        error = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 void SetActiveServer(Server* server) {
@@ -43,7 +100,53 @@ Server* ActiveServer() {
     return gActiveServer;
 }
 
+ListeningPort::ListeningPort(Server& server, Worker& worker, int socket, uint32_t dataSourceId)
+    : server_(server), worker_(worker), socket_(socket), dataSourceId_(dataSourceId) {}
+
+ListeningPort::~ListeningPort() {
+    Close();
+}
+
+void ListeningPort::OnEvents(uint32_t) {
+    for (int i = 0; i < kAcceptsPerWakeUp; ++i) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        // Non-blocking from the start, and the peer's address with it: no call of its own for either.
+        const int fd =
+            accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            server_.Accepted(worker_, fd, dataSourceId_, AddressText(peer));
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno != EAGAIN) {
+            server_.AcceptFailed(*this, errno);
+            paused_ = true;
+            worker_.Loop.Forget(socket_);
+        }
+        return;
+    }
+}
+
+void ListeningPort::Resume() {
+    if (!paused_ || socket_ < 0) return;
+    paused_ = !worker_.Loop.Watch(socket_, *this, EPOLLIN);
+}
+
+void ListeningPort::Close() {
+    if (socket_ < 0) return;
+    close(socket_);
+    socket_ = -1;
+}
+
 Worker::Worker(const PluginExports& exports, uint32_t index) : Instance(exports, index + 1, index + 1) {}
+
+void Worker::Forget(uint32_t clientId) {
+    auto found = Connections.find(clientId);
+    if (found == Connections.end()) return;
+    closed_.push_back(std::move(found->second));
+    Connections.erase(found);
+}
 
 void Worker::ReleaseAfterStore(std::shared_ptr<Connection> connection) {
     bool first = false;
@@ -52,7 +155,7 @@ void Worker::ReleaseAfterStore(std::shared_ptr<Connection> connection) {
         first = stored_.empty();
         stored_.push_back(std::move(connection));
     }
-    if (first) asio::post(Io, [this] { ReleaseStored(); });
+    if (first) Loop.Post([this] { ReleaseStored(); });
 }
 
 void Worker::ReleaseStored() {
@@ -79,34 +182,53 @@ bool Server::Start(std::string& error) {
         error = "cannot make the message window socket";
         return false;
     }
-    std::string dataSources;
-    for (size_t i = 0; i < options_.Listeners.size(); ++i) {
-        const Listener& listener = options_.Listeners[i];
-        asio::error_code failed;
-        const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(listener.Address), listener.Port);
-        auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(mainIo_);
-        acceptor->open(endpoint.protocol(), failed);
-        if (!failed) acceptor->set_option(asio::socket_base::reuse_address(true), failed);
-        if (!failed) acceptor->bind(endpoint, failed);
-        if (!failed) acceptor->listen(asio::socket_base::max_listen_connections, failed);
-        if (failed) {
-            error = "--listen " + listener.Address + ":" + std::to_string(listener.Port) + ": " +
-                    failed.message();
+    for (unsigned i = 0; i < options_.Threads; ++i) {
+        workers_.push_back(std::make_unique<Worker>(exports_, i));
+        if (!workers_.back()->Loop.Valid()) {
+            error = std::string("cannot make an event loop: ") + std::strerror(errno);
             return false;
         }
-        const std::string where = AddressText(acceptor->local_endpoint());
+    }
+    std::string dataSources;
+    if (!Listen(dataSources, error)) return false;
+    std::fflush(stdout);
+    SetActiveServer(this);
+    for (auto& worker : workers_)
+        LoadInstance(*worker, dataSources);
+    return true;
+}
+
+bool Server::Listen(std::string& dataSources, std::string& error) {
+    for (size_t i = 0; i < options_.Listeners.size(); ++i) {
+        const auto& listener = options_.Listeners[i];
+        const std::string asked = "--listen " + listener.Address + ":" + std::to_string(listener.Port) + ": ";
+        sockaddr_storage address{};
+        socklen_t size = 0;
+        if (!SocketAddress(listener.Address, static_cast<uint16_t>(listener.Port), address, size)) {
+            error = asked + "not an IP address";
+            return false;
+        }
+        for (auto& worker : workers_) {
+            const int fd = ListeningSocket(address, size, error);
+            if (fd < 0) {
+                error = asked + error;
+                return false;
+            }
+            // Port 0: the first socket's port is everyone's.
+            size = sizeof address;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+            auto& added = worker->Listeners.emplace_back(
+                std::make_unique<ListeningPort>(*this, *worker, fd, static_cast<uint32_t>(i + 1)));
+            if (!worker->Loop.Watch(fd, *added, EPOLLIN)) {
+                error = asked + std::strerror(errno);
+                return false;
+            }
+        }
+        const std::string where = AddressText(address);
         const std::string name = listener.Name.empty() ? where : listener.Name;
         dataSources += std::to_string(i + 1) + ";" + name + ";" + name + " on " + where + "\r\n";
         std::printf("webrill-host: data source %zu (%s) listening on %s\n", i + 1, name.c_str(),
                     where.c_str());
-        acceptors_.push_back(std::move(acceptor));
-        peers_.emplace_back();
-    }
-    std::fflush(stdout);
-    SetActiveServer(this);
-    for (unsigned i = 0; i < options_.Threads; ++i) {
-        workers_.push_back(std::make_unique<Worker>(exports_, i));
-        LoadInstance(*workers_.back(), dataSources);
     }
     return true;
 }
@@ -136,55 +258,57 @@ std::string Server::ItemsText() {
 }
 
 void Server::Run() {
-    for (size_t i = 0; i < acceptors_.size(); ++i)
-        Accept(i);
+    // SIGINT and SIGTERM only wake this thread, whichever thread the kernel gives them to.
+    if (pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     for (auto& worker : workers_) {
-        threads_.emplace_back([&io = worker->Io] {
-            auto keep = asio::make_work_guard(io);
-            io.run();
+        threads_.emplace_back([this, &worker = *worker] {
+            worker.Loop.Run(
+                kAcceptPause, [this, &worker] { Tick(worker); }, [&worker] { worker.DropClosed(); });
         });
     }
-    asio::signal_set signals(mainIo_, SIGINT, SIGTERM);
-    signals.async_wait([this](asio::error_code, int) { Shutdown(); });
-    mainIo_.run();
+    char byte = 0;
+    while (read(gSignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    Shutdown();
     for (auto& worker : workers_)
-        worker->Io.stop();
+        worker->Loop.Stop();
     for (auto& thread : threads_)
         thread.join();
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    close(gSignalPipe[0]);
+    close(gSignalPipe[1]);
 }
 
-void Server::Accept(size_t listener) {
-    if (!acceptors_[listener]->is_open()) return;  // shutting down
-    Worker& worker = *workers_[nextWorker_++ % workers_.size()];
-    // The peer's address comes with the accept: no call of its own per connection.
-    asio::ip::tcp::endpoint& peer = peers_[listener];
-    acceptors_[listener]->async_accept(
-        worker.Io, peer,
-        [this, listener, &worker, &peer](asio::error_code error, asio::ip::tcp::socket socket) {
-            if (error == asio::error::operation_aborted) return;  // shutting down
-            if (error) return PauseAccepting(listener, error);
-            acceptFailing_ = false;
-            const uint32_t clientId = ++nextClientId_;
-            const auto dataSourceId = static_cast<uint32_t>(listener + 1);
-            asio::post(worker.Io, [this, &worker, dataSourceId, clientId, address = AddressText(peer),
-                                   socket = std::move(socket)]() mutable {
-                std::make_shared<Connection>(*this, worker, std::move(socket), dataSourceId, clientId,
-                                             std::move(address))
-                    ->Start();
-            });
-            Accept(listener);
-        });
+void Server::Accepted(Worker& worker, int socket, uint32_t dataSourceId, std::string address) {
+    acceptFailing_ = false;
+    std::make_shared<Connection>(*this, worker, socket, dataSourceId, ++nextClientId_, std::move(address))
+        ->Start();
 }
 
-void Server::PauseAccepting(size_t listener, const asio::error_code& error) {
-    // Out of descriptors (or memory), the same accept would fail again at once: wait instead of spinning,
-    // while the connections that are open finish and free theirs.
-    if (!acceptFailing_)
+void Server::AcceptFailed(ListeningPort&, int error) {
+    // Out of descriptors (or memory), the same accept would fail again at once: the listener rests
+    // until the next tick while the connections that are open finish and free theirs.
+    if (!acceptFailing_.exchange(true))
         std::fprintf(stderr, "webrill-host: cannot accept connections (%s); trying again every %lld ms\n",
-                     error.message().c_str(), static_cast<long long>(kAcceptPause.count()));
-    acceptFailing_ = true;
-    auto pause = std::make_shared<asio::steady_timer>(mainIo_, kAcceptPause);
-    pause->async_wait([this, listener, pause](asio::error_code) { Accept(listener); });
+                     std::strerror(error), static_cast<long long>(kAcceptPause.count()));
+}
+
+void Server::Tick(Worker& worker) {
+    for (auto& listener : worker.Listeners)
+        listener->Resume();
+    if (options_.IdleTimeout == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::seconds(options_.IdleTimeout);
+    std::vector<Connection*> open;
+    for (auto& [client, connection] : worker.Connections)
+        open.push_back(connection.get());
+    for (Connection* connection : open)
+        connection->CloseIfIdle(now, limit);
 }
 
 void Server::Feed(Worker& worker, Connection& connection, const char* bytes, size_t size) {
@@ -229,16 +353,19 @@ Worker* Server::WorkerOf(uint32_t hostContext) {
 void Server::Send(uint32_t hostContext, uint32_t clientId, std::string bytes) {
     Worker* worker = WorkerOf(hostContext);
     if (worker == nullptr) return;
-    asio::dispatch(worker->Io, [worker, clientId, bytes = std::move(bytes)]() mutable {
+    auto send = [worker, clientId](std::string& text) {
         auto found = worker->Connections.find(clientId);
-        if (found != worker->Connections.end()) found->second->QueueWrite(std::move(bytes));
-    });
+        if (found != worker->Connections.end()) found->second->QueueWrite(std::move(text));
+    };
+    // The plug-in answers from within ProcessData, on the worker's own thread: no hand-off.
+    if (worker->Loop.OnLoopThread()) return send(bytes);
+    worker->Loop.Post([send, bytes = std::move(bytes)]() mutable { send(bytes); });
 }
 
 void Server::RequestClose(uint32_t hostContext, uint32_t clientId) {
     Worker* worker = WorkerOf(hostContext);
     if (worker == nullptr) return;
-    asio::dispatch(worker->Io, [worker, clientId] {
+    worker->Loop.Dispatch([worker, clientId] {
         auto found = worker->Connections.find(clientId);
         if (found != worker->Connections.end()) found->second->CloseAfterWrites();
     });
@@ -249,7 +376,7 @@ void Server::OnWindowMessage(const HostWindow::Message& message) {
     if (worker == nullptr || releasing_) return;
     if (message.Msg == WR_MSG_DATA_READY) {
         const auto handle = static_cast<uint32_t>(message.LParam);
-        asio::post(worker->Io, [this, worker, handle] { FetchRows(*worker, handle); });
+        worker->Loop.Post([this, worker, handle] { FetchRows(*worker, handle); });
     } else if (message.Msg == WR_WM_COPYDATA) {
         PrintLogText(message.Bytes);
     } else if (message.Msg == WR_MSG_LOG_WAITING) {
@@ -272,30 +399,35 @@ void Server::PrintLogText(const std::string& text) {
     }
 }
 
-void Server::Shutdown() {
-    for (auto& acceptor : acceptors_) {
-        asio::error_code ignored;
-        acceptor->close(ignored);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kDrainTime;
-    while (openConnections_ > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kDrainPoll);
-    releasing_ = true;
+void Server::OnEveryWorker(const std::function<void(Worker&)>& task) {
     for (auto& worker : workers_) {
         std::promise<void> done;
-        asio::post(worker->Io, [this, &worker, &done] {
-            FetchRows(*worker, 0);  // rows of timed-out requests not yet fetched
-            worker->Instance.UnloadAndRelease();
-            std::vector<std::shared_ptr<Connection>> open;
-            for (auto& [client, connection] : worker->Connections)
-                open.push_back(connection);
-            for (auto& connection : open)
-                connection->Close();
+        worker->Loop.Post([&task, &worker, &done] {
+            task(*worker);
             done.set_value();
         });
         done.get_future().wait();
     }
-    mainIo_.stop();
+}
+
+void Server::Shutdown() {
+    OnEveryWorker([](Worker& worker) {
+        for (auto& listener : worker.Listeners)
+            listener->Close();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+    while (openConnections_ > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kDrainPoll);
+    releasing_ = true;
+    OnEveryWorker([this](Worker& worker) {
+        FetchRows(worker, 0);  // rows of timed-out requests not yet fetched
+        worker.Instance.UnloadAndRelease();
+        std::vector<std::shared_ptr<Connection>> open;
+        for (auto& [client, connection] : worker.Connections)
+            open.push_back(connection);
+        for (auto& connection : open)
+            connection->Close();
+    });
 }
 
 }  // namespace webrill::host

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <asio.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "event_loop.h"
 #include "host_options.h"
 #include "host_window.h"
 #include "plugin_library.h"
@@ -20,17 +19,45 @@
 namespace webrill::host {
 
 class Connection;
+class Server;
 
-// A thread with its own plug-in instance: every block of its connections and every GetData of its
-// instance run in order on it, so the rows list is read only while the plug-in is not filling it.
+// A listening socket of one worker. Every worker listens on every address (SO_REUSEPORT): the
+// kernel spreads the connections, and each is served where it was accepted.
+class ListeningPort : public EventLoop::Watcher {
+  public:
+    ListeningPort(Server& server, class Worker& worker, int socket, uint32_t dataSourceId);
+    ~ListeningPort() override;
+    void OnEvents(uint32_t events) override;
+    // Watched again after a pause (out of descriptors); on the worker's thread.
+    void Resume();
+    void Close();
+    bool Paused() const { return paused_; }
+
+  private:
+    Server& server_;
+    Worker& worker_;
+    int socket_;
+    const uint32_t dataSourceId_;
+    bool paused_ = false;
+};
+
+// A thread with its own plug-in instance, event loop and listeners: every block of its connections
+// and every GetData of its instance run in order on it, so the rows list is read only while the
+// plug-in is not filling it.
 class Worker {
   public:
     Worker(const PluginExports& exports, uint32_t index);
 
-    asio::io_context Io;
+    EventLoop Loop;
     PluginInstance Instance;
+    std::vector<std::unique_ptr<ListeningPort>> Listeners;
     std::unordered_map<uint32_t, std::shared_ptr<Connection>> Connections;  // by client id, on the thread
+    // Every read of this thread lands here, 16 KiB at a time: the size of the blocks the plug-in sees.
+    std::vector<char> ReadBuffer = std::vector<char>(16384);
 
+    // A closed connection goes once the events at hand are handled: one of them may still name it.
+    void Forget(uint32_t clientId);
+    void DropClosed() { closed_.clear(); }
     // From the writer thread: the connection's answer may leave, its row is committed. The
     // connections of one batch are released by one task on this worker's thread.
     void ReleaseAfterStore(std::shared_ptr<Connection> connection);
@@ -38,6 +65,7 @@ class Worker {
   private:
     void ReleaseStored();
 
+    std::vector<std::shared_ptr<Connection>> closed_;
     std::mutex releaseMutex_;
     std::vector<std::shared_ptr<Connection>> stored_;  // committed, not yet released
 };
@@ -59,38 +87,36 @@ class Server {
     void Send(uint32_t hostContext, uint32_t clientId, std::string bytes);
     void RequestClose(uint32_t hostContext, uint32_t clientId);
 
+    // On a worker's thread.
+    void Accepted(Worker& worker, int socket, uint32_t dataSourceId, std::string address);
+    void AcceptFailed(ListeningPort& listener, int error);
     void Feed(Worker& worker, Connection& connection, const char* bytes, size_t size);
     void ConnectionOpened() { ++openConnections_; }
     void ConnectionClosed() { --openConnections_; }
     bool Quiet() const { return options_.Quiet; }
-    std::chrono::seconds IdleTimeout() const { return std::chrono::seconds(options_.IdleTimeout); }
 
   private:
+    bool Listen(std::string& dataSources, std::string& error);
     void LoadInstance(Worker& worker, const std::string& dataSources);
-    void Accept(size_t listener);
-    void PauseAccepting(size_t listener, const asio::error_code& error);
+    void Tick(Worker& worker);
     void OnWindowMessage(const HostWindow::Message& message);
     void PrintLogText(const std::string& text);
     void FetchRows(Worker& worker, uint32_t handle);
     void Shutdown();
+    // Runs task on every worker's thread and waits until each has.
+    void OnEveryWorker(const std::function<void(Worker&)>& task);
     void StoreRows(const TPluginCallRec& rec, uint32_t dataSourceId, uint32_t clientId);
     Worker* WorkerOf(uint32_t hostContext);
 
     const HostOptions& options_;
     const PluginExports& exports_;
     RowSink& sink_;
-    // Declared in this order so that the listeners' pending accepts, which hold sockets of the
-    // workers' contexts, go before the workers.
     std::vector<std::unique_ptr<Worker>> workers_;
-    asio::io_context mainIo_;
-    std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
-    std::vector<asio::ip::tcp::endpoint> peers_;  // each listener's accept fills its own
     std::vector<std::thread> threads_;
     std::unique_ptr<HostWindow> window_;
     std::atomic<uint32_t> nextClientId_{0};
-    std::atomic<size_t> nextWorker_{0};
     std::atomic<int> openConnections_{0};
-    bool acceptFailing_ = false;  // on the main thread: said once until an accept succeeds again
+    std::atomic<bool> acceptFailing_{false};  // said once until an accept succeeds again
     // Set once the instances are being released: a late message must not make a new instance.
     std::atomic<bool> releasing_{false};
 };

@@ -7,7 +7,7 @@ native=(
   build-essential cmake ninja-build pkg-config git clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libicu-dev libsqlite3-dev sqlite3 libsimpleini-dev
-  libcli11-dev libasio-dev curl qtbase5-dev fonts-dejavu-core libhttp-parser-dev
+  libcli11-dev curl qtbase5-dev fonts-dejavu-core libhttp-parser-dev
   qemu-user gcc-multilib g++-multilib
 )
 # Only for the benchmarks ("bash scripts/deps.sh bench"): a load generator and a web server to
