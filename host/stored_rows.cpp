@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "abi/cp1252.h"
@@ -27,10 +28,39 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+constexpr size_t kRowJsonBytes = 2048;  // a typical request's row without growing
+
+// Eight bytes at a time, for the long runs of plain text that requests mostly are.
+constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+
+uint64_t EightBytes(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether any of the eight bytes is below limit (at most 128).
+bool AnyBelow(uint64_t word, uint8_t limit) {
+    return ((word - kOnes * limit) & ~word & kHighBits) != 0;
+}
+
+bool AnyEqual(uint64_t word, uint8_t byte) {
+    return AnyBelow(word ^ (kOnes * byte), 1);
+}
+
+// None of the eight bytes needs a JSON escape.
+bool PlainJson(uint64_t word) {
+    return !AnyBelow(word, 0x20) && !AnyEqual(word, '"') && !AnyEqual(word, '\\');
+}
+
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF (the second
 // byte's range depends on the first, as the standard's table has it).
 bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
+        if (i + 8 <= text.size() && (EightBytes(text.data() + i) & kHighBits) == 0) {
+            i += 8;
+            continue;
+        }
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             ++i;
@@ -106,6 +136,27 @@ std::string_view OleBytes(const uint16_t* text) {
     return bytes;
 }
 
+// A number's last width digits, with leading zeros.
+char* Digits(char* at, unsigned number, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+    return at + width;
+}
+
+// "hh:mm:ss", with ".mmm" when the time has milliseconds.
+char* Clock(char* at, int64_t ms) {
+    at = Digits(at, static_cast<unsigned>(ms / 3600000), 2);
+    *at++ = ':';
+    at = Digits(at, static_cast<unsigned>(ms / 60000 % 60), 2);
+    *at++ = ':';
+    at = Digits(at, static_cast<unsigned>(ms / 1000 % 60), 2);
+    if (ms % 1000 == 0) return at;
+    *at++ = '.';
+    return Digits(at, static_cast<unsigned>(ms % 1000), 3);
+}
+
 void AppendDecimal(std::string& out, int64_t number) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
@@ -127,12 +178,19 @@ void AppendJsonText(std::string& out, std::string_view bytes) {
     if (IsValidUtf8(bytes)) {
         // Runs of characters that need no escape go in whole.
         size_t start = 0;
-        for (size_t i = 0; i < bytes.size(); ++i) {
+        for (size_t i = 0; i < bytes.size();) {
+            if (i + 8 <= bytes.size() && PlainJson(EightBytes(bytes.data() + i))) {
+                i += 8;
+                continue;
+            }
             const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+            if (byte >= 0x20 && byte != '"' && byte != '\\') {
+                ++i;
+                continue;
+            }
             out.append(bytes.data() + start, i - start);
             AppendEscaped(out, bytes[i]);
-            start = i + 1;
+            start = ++i;
         }
         out.append(bytes.data() + start, bytes.size() - start);
     } else {  // the whole text as Windows-1252
@@ -158,29 +216,56 @@ std::string JsonString(std::string_view utf8) {
 std::string IsoLocalTime(double oleDate) {
     const abi::OleDateParts parts = abi::SplitOleDate(oleDate);
     const int64_t year = parts.Year, ms = parts.Milliseconds;
-    const unsigned month = parts.Month, day = parts.Day;
-    char text[48];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u", static_cast<long long>(year), month,
-                  day, static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
-                  static_cast<unsigned>(ms / 1000 % 60));
-    std::string iso = text;
-    if (ms % 1000 != 0) {
-        std::snprintf(text, sizeof text, ".%03u", static_cast<unsigned>(ms % 1000));
-        iso += text;
+    if (year < 0 || year > 9999) {  // rare: printf's way with signs and widths
+        char text[48];
+        std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u", static_cast<long long>(year),
+                      static_cast<unsigned>(parts.Month), static_cast<unsigned>(parts.Day),
+                      static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
+                      static_cast<unsigned>(ms / 1000 % 60));
+        std::string iso = text;
+        if (ms % 1000 != 0) iso += "." + std::to_string(1000 + ms % 1000).substr(1);
+        return iso;
     }
-    return iso;
+    char text[24];
+    char* at = text;
+    at = Digits(at, static_cast<unsigned>(year), 4);
+    *at++ = '-';
+    at = Digits(at, static_cast<unsigned>(parts.Month), 2);
+    *at++ = '-';
+    at = Digits(at, static_cast<unsigned>(parts.Day), 2);
+    *at++ = 'T';
+    at = Clock(at, ms);
+    return std::string(text, at);
 }
 
 std::string IsoLocalNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ld", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  now.tv_nsec / 1000000);
-    return text;
+    // The date and time of day change once a second: the zone's rules are looked up once for it.
+    thread_local time_t cachedSecond = -1;
+    thread_local char prefix[20];
+    if (now.tv_sec != cachedSecond) {
+        tm local{};
+        localtime_r(&now.tv_sec, &local);
+        char* at = prefix;
+        at = Digits(at, static_cast<unsigned>(local.tm_year + 1900), 4);
+        *at++ = '-';
+        at = Digits(at, static_cast<unsigned>(local.tm_mon + 1), 2);
+        *at++ = '-';
+        at = Digits(at, static_cast<unsigned>(local.tm_mday), 2);
+        *at++ = 'T';
+        at = Digits(at, static_cast<unsigned>(local.tm_hour), 2);
+        *at++ = ':';
+        at = Digits(at, static_cast<unsigned>(local.tm_min), 2);
+        *at++ = ':';
+        Digits(at, static_cast<unsigned>(local.tm_sec), 2);
+        cachedSecond = now.tv_sec;
+    }
+    char milliseconds[4] = {'.'};
+    Digits(milliseconds + 1, static_cast<unsigned>(now.tv_nsec / 1000000), 3);
+    std::string iso(prefix, 19);
+    iso.append(milliseconds, 4);
+    return iso;
 }
 
 void AppendJsonValue(std::string& out, const TVariant& value) {
@@ -226,6 +311,7 @@ std::vector<StoredRow> TakeRows(TzunParamsList* rows, uint32_t dataSourceId, uin
     abi::ParamsList list(rows);
     const std::string now = IsoLocalNow();
     StoredRow row{now, dataSourceId, clientId, "{"};
+    row.FieldsJson.reserve(kRowJsonBytes);
     for (int32_t i = 0; i < list.Count(); ++i) {
         const TzunParamsListItem& item = *list.Items(i);
         const std::string_view name = abi::ItemName(item);
@@ -233,6 +319,7 @@ std::vector<StoredRow> TakeRows(TzunParamsList* rows, uint32_t dataSourceId, uin
             row.FieldsJson += '}';
             stored.push_back(std::move(row));
             row = StoredRow{now, dataSourceId, clientId, "{"};
+            row.FieldsJson.reserve(kRowJsonBytes);
             continue;
         }
         // A row names its own origin; rows handed over together may come from several clients.
