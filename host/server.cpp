@@ -148,12 +148,13 @@ void Worker::Forget(uint32_t clientId) {
     Connections.erase(found);
 }
 
-void Worker::ReleaseAfterStore(std::shared_ptr<Connection> connection) {
+void Worker::ReleaseAfterStore(std::vector<std::shared_ptr<Connection>> connections) {
     bool first = false;
     {
         std::lock_guard lock(releaseMutex_);
         first = stored_.empty();
-        stored_.push_back(std::move(connection));
+        stored_.insert(stored_.end(), std::make_move_iterator(connections.begin()),
+                       std::make_move_iterator(connections.end()));
     }
     if (first) Loop.Post([this] { ReleaseStored(); });
 }
@@ -267,7 +268,7 @@ void Server::Run() {
     for (auto& worker : workers_) {
         threads_.emplace_back([this, &worker = *worker] {
             worker.Loop.Run(
-                kAcceptPause, [this, &worker] { Tick(worker); }, [&worker] { worker.DropClosed(); });
+                kAcceptPause, [this, &worker] { Tick(worker); }, [this, &worker] { EndRound(worker); });
         });
     }
     char byte = 0;
@@ -328,9 +329,21 @@ void Server::Feed(Worker& worker, Connection& connection, const char* bytes, siz
         rows = TakeRows(reinterpret_cast<TzunParamsList*>(rec.ResultValue), connection.DataSourceId,
                         connection.ClientId);
     if (rows.empty()) return connection.ReleaseWrites();
-    sink_.Write(std::move(rows), [&worker, held = connection.shared_from_this()]() mutable {
+    // The rows of one round of events go to the writer together: one wake-up, one transaction.
+    for (StoredRow& row : rows)
+        worker.RoundRows.push_back(std::move(row));
+    worker.RoundHeld.push_back(connection.shared_from_this());
+}
+
+void Server::EndRound(Worker& worker) {
+    worker.DropClosed();
+    if (worker.RoundRows.empty()) return;
+    std::vector<StoredRow> rows;
+    rows.swap(worker.RoundRows);
+    sink_.Write(std::move(rows), [&worker, held = std::move(worker.RoundHeld)]() mutable {
         worker.ReleaseAfterStore(std::move(held));
     });
+    worker.RoundHeld.clear();
 }
 
 void Server::StoreRows(const TPluginCallRec& rec, uint32_t dataSourceId, uint32_t clientId) {

@@ -58,9 +58,12 @@ class Worker {
     // A closed connection goes once the events at hand are handled: one of them may still name it.
     void Forget(uint32_t clientId);
     void DropClosed() { closed_.clear(); }
-    // From the writer thread: the connection's answer may leave, its row is committed. The
-    // connections of one batch are released by one task on this worker's thread.
-    void ReleaseAfterStore(std::shared_ptr<Connection> connection);
+    // Rows of this round of events and the connections whose answers wait for them.
+    std::vector<StoredRow> RoundRows;
+    std::vector<std::shared_ptr<Connection>> RoundHeld;
+    // From the writer thread: these connections' answers may leave, their rows are committed.
+    // The connections of one batch are released by one task on this worker's thread.
+    void ReleaseAfterStore(std::vector<std::shared_ptr<Connection>> connections);
 
   private:
     void ReleaseStored();
@@ -99,6 +102,8 @@ class Server {
     bool Listen(std::string& dataSources, std::string& error);
     void LoadInstance(Worker& worker, const std::string& dataSources);
     void Tick(Worker& worker);
+    // After each round of events and tasks: closed connections go, the round's rows are queued.
+    void EndRound(Worker& worker);
     void OnWindowMessage(const HostWindow::Message& message);
     void PrintLogText(const std::string& text);
     void FetchRows(Worker& worker, uint32_t handle);
