@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kColumns = 4, kExpression = 2, kLeastExpressionWidth = 80;
 
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 }  // namespace
 
 HWND FilterGridView::Make(HWND dialog) {

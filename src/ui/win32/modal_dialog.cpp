@@ -68,6 +68,12 @@ SIZE TextExtent(HWND window, const std::wstring& text, int wrapWidth) {
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 void CentreOnOwner(HWND window) {
     RECT area{}, own{};
     HWND owner = GetWindow(window, GW_OWNER);

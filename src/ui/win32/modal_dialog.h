@@ -31,6 +31,8 @@ HWND MakeControl(HWND parent, const wchar_t* windowClass, const std::wstring& te
                  DWORD exStyle = 0);
 // The size of a text in a window's font; with a width, the height of the text wrapped to it.
 SIZE TextExtent(HWND window, const std::wstring& text, int wrapWidth = 0);
+// The text a window shows (an edit's contents, a control's caption).
+std::wstring WindowText(HWND window);
 // Centres the window over its owner (the screen when it has none).
 void CentreOnOwner(HWND window);
 

@@ -19,12 +19,6 @@ constexpr int kMargin = 8, kGap = 6, kSideBarLeast = 120, kTitleHeight = 28, kBu
               kBottomHeight = 44, kLeastWidth = 560;
 constexpr double kUnboundedMaximum = 2147483647.0;
 
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 // The bounds a spin edit offers: its own, or any count when it has none.
 void SpinBounds(const TSpinEdit& spin, double& minimum, double& maximum) {
     const bool bounded = spin.MinValue != 0 || spin.MaxValue != 0;

@@ -18,12 +18,6 @@ namespace webrill::ui::win32 {
 
 namespace {
 
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 std::wstring WindowsPath(std::wstring path) {
     std::replace(path.begin(), path.end(), L'/', L'\\');
     return path;
