@@ -37,7 +37,11 @@ bool Connection::Start() {
 void Connection::OnEvents(uint32_t events) {
     if (closed_) return;
     if ((events & EPOLLOUT) != 0) Flush();
-    if (!closed_ && (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && reading_) Read();
+    if (closed_) return;
+    if (reading_ && (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) return Read();
+    // Not reading any more: a hang-up or an error, which the kernel reports whatever was asked for,
+    // means nothing can be sent either. Left watched it would be reported again and again.
+    if ((events & (EPOLLHUP | EPOLLERR)) != 0) Close();
 }
 
 void Connection::Read() {

@@ -1,9 +1,11 @@
 // webrill-host against clients that stall, trickle, overflow, frame oddly or reset: it must keep
 // serving the others and lose none of their rows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -283,6 +285,59 @@ TEST_F(HostileClientsTest, OutOfDescriptorsTheHostWaitsInsteadOfSpinningAndRecov
     EXPECT_EQ(Exchange(host.Port(), {"GET /after HTTP/1.1\r\n\r\n"}).Bytes.substr(0, 22),
               "HTTP/1.1 403 Forbidden");
     ASSERT_EQ(host.Stop(), 0) << host.Stderr();
+}
+
+// Rows go to a pipe nobody reads: the writer blocks, and the answers wait for their rows. A client
+// that hangs up then (half-close, then a reset) is dropped at once instead of being reported to
+// the host again and again while its answer waits.
+TEST_F(HostileClientsTest, AClientThatHangsUpWhileItsAnswerWaitsForASlowStoreCostsNothing) {
+    const fs::path pipe = folder / "rows.jsonl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // so that the host's open returns
+    ASSERT_GE(reader, 0);
+    HostProcess host(folder, {}, {"--listen", "127.0.0.1:0", "--jsonl", "rows.jsonl"});
+    std::vector<int> waiting;  // enough rows to fill the pipe; their answers wait
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ConnectLoopback(host.Port());
+        ASSERT_GE(fd, 0);
+        const std::string request = "GET /fill?" + std::string(1000, 'f') + " HTTP/1.1\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        waiting.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ConnectLoopback(host.Port());
+        ASSERT_GE(fd, 0);
+        const std::string request = "GET /gone HTTP/1.1\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shutdown(fd, SHUT_WR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double before = CpuSeconds(host.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(CpuSeconds(host.Pid()) - before, 0.3) << "a hung-up connection is served in a busy loop";
+    // The pipe read to its end lets every row through, and the host stops.
+    std::atomic<bool> stopped{false};
+    std::thread drain([&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = read(reader, buffer, sizeof buffer);
+            if (got > 0) continue;
+            if (got == 0 && stopped) return;  // the host has closed its end
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (int fd : waiting)
+        close(fd);
+    EXPECT_EQ(host.Stop(), 0) << host.Stderr();
+    stopped = true;
+    drain.join();
+    close(reader);
 }
 
 }  // namespace
