@@ -12,6 +12,7 @@ namespace {
 
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 constexpr int kRetriesWhenClosing = 50;
+constexpr auto kMaintenanceEvery = std::chrono::seconds(1);
 
 class SqliteSink : public RowSink {
   public:
@@ -20,6 +21,7 @@ class SqliteSink : public RowSink {
         for (sqlite3_stmt* statement : {insert_, begin_, commit_, rollback_})
             sqlite3_finalize(statement);
         sqlite3_close(db_);
+        sqlite3_close(checkpointDb_);
     }
 
     bool Open(const std::string& path, std::string& error) {
@@ -29,8 +31,10 @@ class SqliteSink : public RowSink {
             return false;
         }
         sqlite3_busy_timeout(db_, 5000);
+        // Commits only append to the WAL; the writer thread copies it into the database
+        // (Maintain), so that a commit made on a worker's thread never waits for a checkpoint.
         const char* setup =
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
             "CREATE TABLE IF NOT EXISTS rows(id INTEGER PRIMARY KEY, received_at TEXT, data_source_id "
             "INTEGER,"
             " client_id INTEGER, fields TEXT);";
@@ -41,6 +45,10 @@ class SqliteSink : public RowSink {
             !Prepare("BEGIN IMMEDIATE", begin_) || !Prepare("COMMIT", commit_) ||
             !Prepare("ROLLBACK", rollback_)) {
             error = sqlite3_errmsg(db_);
+            return false;
+        }
+        if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            error = checkpointDb_ != nullptr ? sqlite3_errmsg(checkpointDb_) : "out of memory";
             return false;
         }
         StartWriter();
@@ -69,6 +77,11 @@ class SqliteSink : public RowSink {
         }
     }
 
+    // A passive checkpoint on a connection of its own: it waits for no commit, and none waits for it.
+    void Maintain() override {
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
   private:
     bool Prepare(const char* sql, sqlite3_stmt*& statement) {
         return sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK;
@@ -85,6 +98,7 @@ class SqliteSink : public RowSink {
     }
 
     sqlite3* db_ = nullptr;
+    sqlite3* checkpointDb_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
@@ -156,6 +170,24 @@ void RowSink::Write(std::vector<StoredRow> rows, std::function<void()> stored) {
     if (wasEmpty) changed_.notify_one();
 }
 
+bool RowSink::StoreNow(const std::vector<StoredRow>& rows) {
+    // Never waits: while the writer stores a batch, these rows join the queue instead.
+    {
+        std::lock_guard lock(mutex_);
+        if (!queued_.empty() || closing_) return false;  // older rows go first
+    }
+    std::unique_lock store(storing_, std::try_to_lock);
+    if (!store) return false;
+    try {
+        StoreBatch(rows);
+    } catch (const std::exception&) {
+        return false;  // the writer tries them again, and reports what keeps failing
+    }
+    std::lock_guard lock(mutex_);
+    stored_ += rows.size();
+    return true;
+}
+
 void RowSink::Close() {
     {
         std::lock_guard lock(mutex_);
@@ -173,9 +205,17 @@ uint64_t RowSink::Stored() {
 void RowSink::WriterLoop() {
     std::unique_lock lock(mutex_);
     int failures = 0;
+    auto nextMaintenance = std::chrono::steady_clock::now() + kMaintenanceEvery;
     for (;;) {
-        changed_.wait(lock, [&] { return closing_ || !queued_.empty(); });
-        if (queued_.empty()) return;  // closing, and everything is stored
+        changed_.wait_until(lock, nextMaintenance, [&] { return closing_ || !queued_.empty(); });
+        if (std::chrono::steady_clock::now() >= nextMaintenance) {
+            lock.unlock();
+            Maintain();
+            lock.lock();
+            nextMaintenance = std::chrono::steady_clock::now() + kMaintenanceEvery;
+        }
+        if (queued_.empty() && closing_) return;  // everything is stored
+        if (queued_.empty()) continue;
         std::vector<StoredRow> batch;
         batch.swap(queued_);
         std::vector<std::function<void()>> done;
@@ -183,6 +223,7 @@ void RowSink::WriterLoop() {
         lock.unlock();
         bool storedBatch = false;
         try {
+            std::lock_guard store(storing_);
             StoreBatch(batch);
             storedBatch = true;
         } catch (const std::exception& error) {

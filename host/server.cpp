@@ -338,6 +338,15 @@ void Server::Feed(Worker& worker, Connection& connection, const char* bytes, siz
 void Server::EndRound(Worker& worker) {
     worker.DropClosed();
     if (worker.RoundRows.empty()) return;
+    // One worker commits its rows itself when the writer is idle; several would wait on each other.
+    if (workers_.size() == 1 && sink_.StoreNow(worker.RoundRows)) {
+        worker.RoundRows.clear();
+        std::vector<std::shared_ptr<Connection>> held;
+        held.swap(worker.RoundHeld);
+        for (auto& connection : held)
+            connection->ReleaseWrites();
+        return;
+    }
     std::vector<StoredRow> rows;
     rows.swap(worker.RoundRows);
     sink_.Write(std::move(rows), [&worker, held = std::move(worker.RoundHeld)]() mutable {

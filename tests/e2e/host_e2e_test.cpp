@@ -177,29 +177,32 @@ TEST_F(HostE2ETest, PartialRequestsAreExportedAndInvalidMethodsLogged) {
     EXPECT_TRUE(Has(log, "[problem] Webrill. Partial request from 127.0.0.1:")) << log;
 }
 
+// With one worker the rows are committed on its own thread, with two by the writer thread.
 TEST_F(HostE2ETest, SixteenClientsSendingSixteenThousandRequestsGiveSixteenThousandRows) {
-    HostProcess host(folder, {});
-    constexpr int kClients = 16, kRequestsEach = 1000;
-    std::atomic<int> answered{0};
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.emplace_back([&, c] {
-            for (int i = 0; i < kRequestsEach; ++i) {
-                const Reply reply = Exchange(host.Port(), {"GET /load?c=" + std::to_string(c) +
-                                                           "&i=" + std::to_string(i) + " HTTP/1.1\r\n\r\n"});
-                if (reply.Closed && reply.Bytes.rfind("HTTP/1.1 403 Forbidden", 0) == 0) ++answered;
-            }
-        });
+    for (const char* threads : {"1", "2"}) {
+        HostProcess host(folder / threads, {}, {"--listen", "127.0.0.1:0", "--threads", threads});
+        constexpr int kClients = 16, kRequestsEach = 1000;
+        std::atomic<int> answered{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                for (int i = 0; i < kRequestsEach; ++i) {
+                    const Reply reply = Exchange(host.Port(), {"GET /load?c=" + std::to_string(c) + "&i=" +
+                                                               std::to_string(i) + " HTTP/1.1\r\n\r\n"});
+                    if (reply.Closed && reply.Bytes.rfind("HTTP/1.1 403 Forbidden", 0) == 0) ++answered;
+                }
+            });
+        }
+        for (auto& client : clients)
+            client.join();
+        EXPECT_EQ(answered, kClients * kRequestsEach) << threads << " worker(s)";
+        const auto rows = RowsAfterStop(host);
+        EXPECT_EQ(rows.size(), static_cast<size_t>(kClients * kRequestsEach)) << threads << " worker(s)";
+        std::set<std::string> distinct;
+        for (const std::string& row : rows)
+            distinct.insert(row.substr(row.find("\"HTTP-REQ-URI\"")));
+        EXPECT_EQ(distinct.size(), rows.size());
     }
-    for (auto& client : clients)
-        client.join();
-    EXPECT_EQ(answered, kClients * kRequestsEach);
-    const auto rows = RowsAfterStop(host);
-    EXPECT_EQ(rows.size(), static_cast<size_t>(kClients * kRequestsEach));
-    std::set<std::string> distinct;
-    for (const std::string& row : rows)
-        distinct.insert(row.substr(row.find("\"HTTP-REQ-URI\"")));
-    EXPECT_EQ(distinct.size(), rows.size());
 }
 
 TEST_F(HostE2ETest, ShutdownUnderLoadLosesNoAnsweredRequest) {
@@ -237,16 +240,19 @@ TEST_F(HostE2ETest, NamedListenersAndJsonLines) {
 }
 
 TEST_F(HostE2ETest, AKilledHostKeepsTheRowOfEveryAnsweredRequest) {
-    HostProcess host(folder, {});
-    Hammer load(host.Port(), "/kill");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(host.Stop(SIGKILL), 128 + SIGKILL);
-    const std::vector<std::string> answered = load.Answered();
-    std::set<std::string> stored;
-    EXPECT_TRUE(StoredTargets(StoredFields(host.DbFile()), stored));
-    for (const std::string& target : answered)
-        EXPECT_TRUE(stored.count(target)) << target << " was answered but its row is missing";
-    EXPECT_FALSE(answered.empty());
+    for (const char* threads : {"1", "2"}) {
+        HostProcess host(folder / threads, {}, {"--listen", "127.0.0.1:0", "--threads", threads});
+        Hammer load(host.Port(), "/kill");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(host.Stop(SIGKILL), 128 + SIGKILL);
+        const std::vector<std::string> answered = load.Answered();
+        std::set<std::string> stored;
+        EXPECT_TRUE(StoredTargets(StoredFields(host.DbFile()), stored));
+        for (const std::string& target : answered)
+            EXPECT_TRUE(stored.count(target))
+                << target << " was answered but its row is missing (" << threads << " worker(s))";
+        EXPECT_FALSE(answered.empty());
+    }
 }
 
 TEST_F(HostE2ETest, CommandLineMistakesGiveOneLineAndStatusTwo) {

@@ -65,8 +65,10 @@ HostProcess::HostProcess(const std::filesystem::path& folder,
     ini.close();
     if (arguments.empty()) arguments = {"--listen", "127.0.0.1:0"};
     // The settings file by its whole path: the plug-in gets the folder's name, whatever its letters.
-    arguments.insert(arguments.end(), {"--ini", (folder_ / "webrill.ini").string(), "--db", "rows.sqlite",
-                                       "--threads", "2", "--quiet"});
+    arguments.insert(arguments.end(),
+                     {"--ini", (folder_ / "webrill.ini").string(), "--db", "rows.sqlite", "--quiet"});
+    if (std::find(arguments.begin(), arguments.end(), "--threads") == arguments.end())
+        arguments.insert(arguments.end(), {"--threads", "2"});
     const auto listens =
         static_cast<size_t>(std::count(arguments.begin(), arguments.end(), std::string("--listen")));
     const int out = open((folder_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
