@@ -174,7 +174,7 @@ bool RowSink::StoreNow(const std::vector<StoredRow>& rows) {
     // Never waits: while the writer stores a batch, these rows join the queue instead.
     {
         std::lock_guard lock(mutex_);
-        if (!queued_.empty() || closing_) return false;  // older rows go first
+        if (!queued_.empty() || writing_ || closing_) return false;  // older rows go first
     }
     std::unique_lock store(storing_, std::try_to_lock);
     if (!store) return false;
@@ -220,6 +220,7 @@ void RowSink::WriterLoop() {
         batch.swap(queued_);
         std::vector<std::function<void()>> done;
         done.swap(waiting_);
+        writing_ = true;  // until this batch is stored or back in the queue
         lock.unlock();
         bool storedBatch = false;
         try {
@@ -236,6 +237,7 @@ void RowSink::WriterLoop() {
                 callback();
         }
         lock.lock();
+        writing_ = false;
         if (storedBatch) {
             stored_ += batch.size();
             failures = 0;

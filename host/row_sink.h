@@ -41,7 +41,8 @@ class RowSink {
     void WriterLoop();
 
     std::mutex mutex_;
-    std::mutex storing_;  // held while a batch is being stored, by the writer or StoreNow
+    std::mutex storing_;    // held while a batch is being stored, by the writer or StoreNow
+    bool writing_ = false;  // the writer has taken a batch from the queue: newer rows wait behind it
     std::condition_variable changed_;
     std::vector<StoredRow> queued_;
     std::vector<std::function<void()>> waiting_;  // to run once what is queued now is stored
