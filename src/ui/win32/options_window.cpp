@@ -26,6 +26,11 @@ void SpinBounds(const TSpinEdit& spin, double& minimum, double& maximum) {
     maximum = bounded ? spin.MaxValue : kUnboundedMaximum;
 }
 
+// The edits that hold file system paths (UTF-8) rather than values of settings (Windows-1252).
+bool IsPathEdit(std::string_view name) {
+    return name == "edtHTMLFile" || name == "edtHTMLFolder";
+}
+
 // The labels before their controls take two fifths of a page.
 int PairLabelWidth(int pageWidth) {
     return pageWidth * 2 / 5 - kGap;
@@ -192,7 +197,7 @@ HWND OptionsWindow::Button(const char* name) {
     HWND button =
         MakeControl(window_, L"BUTTON", FromCaption(model.Caption.empty() ? model.Hint : model.Caption),
                     WS_TABSTOP | BS_PUSHBUTTON, IdOf(name));
-    AddTip(button, model.Hint);
+    SetTip(button, FromCaption(model.Hint));
     return button;
 }
 
@@ -206,7 +211,7 @@ HWND OptionsWindow::CheckBox(const char* name) {
 
 HWND OptionsWindow::Edit(const char* name) {
     const std::string& text = Model<TEdit>(name).Text;
-    const bool path = std::string_view(name).starts_with("edtHTML");
+    const bool path = IsPathEdit(name);
     return MakeControl(window_, L"EDIT", path ? FromPath(text) : FromModel(text), WS_TABSTOP | ES_AUTOHSCROLL,
                        IdOf(name), WS_EX_CLIENTEDGE);
 }
@@ -256,19 +261,11 @@ void OptionsWindow::ShowSpinValue(const std::string& name) {
     std::swprintf(text, 32, model.Hexadecimal ? L"0x%04llX" : L"%lld", value);
     SetWindowTextW(edit, text);
     std::erase(outOfRange_, edit);
-    if (model.Value >= minimum && model.Value <= maximum) return;
+    if (model.Value >= minimum && model.Value <= maximum) return SetTip(edit, {});
     outOfRange_.push_back(edit);
-    AddTip(edit, {});
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(edit);
-    std::wstring tip = WithArguments(
-        FromCaption(dialog_.Text("MsgOutOfRange")),
-        {std::to_wstring(static_cast<long long>(minimum)), std::to_wstring(static_cast<long long>(maximum))});
-    tool.lpszText = tip.data();
-    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SetTip(edit, WithArguments(FromCaption(dialog_.Text("MsgOutOfRange")),
+                               {std::to_wstring(static_cast<long long>(minimum)),
+                                std::to_wstring(static_cast<long long>(maximum))}));
 }
 
 OptionsWindow::Row OptionsWindow::FileRow(const char* name) {
@@ -280,13 +277,15 @@ OptionsWindow::Row OptionsWindow::FileRow(const char* name) {
     return row;
 }
 
-void OptionsWindow::AddTip(HWND control, const std::string& caption) {
+// The control's tip, in place of the one it had; none for an empty text.
+void OptionsWindow::SetTip(HWND control, std::wstring text) {
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(control);
-    std::wstring text = FromCaption(caption);
+    SendMessageW(tips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (text.empty()) return;
     tool.lpszText = text.data();
     SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -575,7 +574,7 @@ void OptionsWindow::EditChanged(const std::string& name, HWND control) {
     const std::wstring text = WindowText(control);
     const std::string_view kind = model.ClassName();
     if (kind == "TEdit") {
-        static_cast<TEdit&>(model).Text = name.starts_with("edtHTML") ? ToPath(text) : ToModel(text);
+        static_cast<TEdit&>(model).Text = IsPathEdit(name) ? ToPath(text) : ToModel(text);
     } else if (kind == "TMemo") {
         auto& lines = static_cast<TMemo&>(model).Lines;
         lines.clear();

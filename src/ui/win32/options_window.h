@@ -73,7 +73,7 @@ class OptionsWindow : public ModalDialog {
     HWND ComboBox(const char* name);
     Row SpinRow(const char* name);
     Row FileRow(const char* name);
-    void AddTip(HWND control, const std::string& caption);
+    void SetTip(HWND control, std::wstring text);
 
     bool Command(int id, int code, HWND control);
     void EditChanged(const std::string& name, HWND control);
